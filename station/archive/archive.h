@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// The archive of transmissions: a database that keeps them and finds them again.
+#pragma once
+
+#include "station/archive/record.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+
+namespace morsehost {
+
+/// What is looked for; what is not given does not narrow the search.
+struct ArchiveQuery
+{
+    /// Each occurs in the text, whole, in any letter case; where one ends in "*", it begins a word
+    /// of the text. Signs that are neither letter nor digit separate words.
+    QStringList words;
+    std::optional<qint64> since_us; ///< of the begin of a transmission
+    std::optional<qint64> until_us; ///< not included
+    std::optional<double> lowest_Hz;
+    std::optional<double> highest_Hz;
+    QString decoder;
+    QString receiver;
+    QString station;
+    int limit = 1000; ///< so many at most
+    qint64 after = 0; ///< only those that were archived later than the one of this id
+    bool isOldestFirst = false;
+};
+
+struct ArchivedTransmission
+{
+    qint64 id = 0; ///< grows in the order in which they were archived
+    ArchiveRecord record;
+};
+
+struct ArchiveDialect;
+
+/// One connection, used by the thread that opened it. An operation that fails returns nothing and
+/// leaves the reason in `error()`; the connection is then to be opened again.
+class Archive
+{
+public:
+    /// `url` is a path or "sqlite:PATH" for a file of this machine, made when it is missing, or
+    /// "postgresql://USER:PASSWORD@HOST:PORT/DATABASE". Null, with the reason, when it cannot be
+    /// opened, or holds an archive of another version.
+    static std::unique_ptr<Archive> open(const QString& url, QString& error);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    /// All of them or none. Those whose key is there already are left as they are.
+    bool add(const std::vector<ArchiveRecord>& records);
+    /// The latest archived first, unless the query says otherwise.
+    std::optional<std::vector<ArchivedTransmission>> search(const ArchiveQuery& query);
+    std::optional<qint64> count();
+    /// The id of the latest one; 0 when there is none.
+    std::optional<qint64> latest();
+    /// Removes what stopped before that time; returns how many.
+    std::optional<qint64> removeBefore(qint64 stop_us);
+
+    const QString& error() const { return m_error; }
+
+private:
+    Archive(const QString& connection, const ArchiveDialect& dialect);
+
+    bool prepareSchema();
+    bool run(const QString& sql);
+    bool run(QSqlQuery& query);
+    std::optional<qint64> number(const QString& sql, const QVariantList& values = {});
+    bool isNarrow(const QString& conditions, const QVariantList& values);
+
+    QString m_connection; ///< its name
+    const ArchiveDialect& m_dialect;
+    QString m_error;
+};
+
+} // namespace morsehost
