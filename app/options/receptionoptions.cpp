@@ -50,6 +50,8 @@ std::vector<OptionRow> receptionOptionRows(std::vector<OptionRow> more, StartWor
         startRow(words),
         {"save", "DIR",
          "write code file, text file and result documents into DIR (created when missing)"},
+        {"archive", "URL",
+         "archive each transmission: a file, or postgresql://USER:PASSWORD@HOST/DATABASE"},
         {"frequency", "HZ", "receive frequency, for file names and reports"},
         {"codes", nullptr, "print the symbol codes instead of text"},
         {"json", nullptr, "print one JSON object per line and event"},
@@ -69,6 +71,7 @@ ReceptionOptions readReceptionOptions(Arguments& arguments, StartWords words)
     if (arguments.isSet("save"))
         options.saveDirectory =
             QDir::cleanPath(QDir::current().absoluteFilePath(arguments.text("save")));
+    options.archive = arguments.text("archive");
     options.frequency_Hz = arguments.number("frequency", MIN_FREQUENCY_HZ, MAX_FREQUENCY_HZ);
     if (arguments.isSet("codes") && arguments.isSet("json"))
         arguments.fail(QStringLiteral("--codes and --json exclude each other"));

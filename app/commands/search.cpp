@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: MIT
+// morsehost search: finds transmissions in the archive.
+#include "app/commands/commands.h"
+
+#include "app/console/complain.h"
+#include "app/console/exitstatus.h"
+#include "station/archive/archive.h"
+#include "station/io/interrupt.h"
+#include "station/io/output.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <limits>
+#include <unistd.h>
+
+namespace morsehost {
+
+namespace {
+
+// Where the service keeps it.
+const char* const DEFAULT_ARCHIVE = "/var/lib/morsehost/archive.db";
+
+constexpr int DEFAULT_LIMIT = 1000;
+constexpr int FOLLOWED_AT_ONCE = 1000;
+constexpr unsigned long FOLLOW_PAUSE_ms = 500;
+
+QDateTime utc(qint64 time_us)
+{
+    return QDateTime::fromMSecsSinceEpoch(time_us / 1000, Qt::UTC);
+}
+
+// What a decoder received may hold an order to the terminal, or the end of a line.
+QString onOneLine(const QString& text)
+{
+    QString line = text.simplified();
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return line;
+}
+
+QByteArray textLine(const ArchivedTransmission& found)
+{
+    const Transmission& transmission = found.record.transmission;
+    QStringList fields{utc(transmission.start_us).toString(Qt::ISODate)};
+    const auto add = [&fields](const std::optional<double>& number, double scale, int decimals,
+                               const char* unit) {
+        if (number)
+            fields += QString::number(*number / scale, 'f', decimals) + QLatin1Char(' ') +
+                      QLatin1String(unit);
+    };
+    add(transmission.frequency_Hz, 1000, 2, "kHz");
+    add(transmission.speed_wpm, 1, 0, "wpm");
+    add(transmission.baudRate, 1, 2, "Bd");
+    add(transmission.snr_dB, 1, 0, "dB");
+    fields += onOneLine(transmission.text);
+    return fields.join(QLatin1String("  ")).toUtf8() + '\n';
+}
+
+QByteArray jsonLine(const ArchivedTransmission& found)
+{
+    QJsonObject object = toJson(found.record.transmission);
+    object.insert(QStringLiteral("id"), found.id);
+    if (!found.record.station.isEmpty())
+        object.insert(QStringLiteral("station"), found.record.station);
+    if (!found.record.files.isEmpty())
+        object.insert(QStringLiteral("files"), QJsonArray::fromStringList(found.record.files));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The columns of the CSV form, in their order.
+struct CsvColumn
+{
+    const char* name;
+    QString (*get)(const ArchivedTransmission&);
+};
+
+QString plain(const std::optional<double>& number)
+{
+    return number ? QString::number(*number, 'g', 15) : QString();
+}
+
+const CsvColumn CSV_COLUMNS[] = {
+    {"id", [](const ArchivedTransmission& f) { return QString::number(f.id); }},
+    {"station", [](const ArchivedTransmission& f) { return f.record.station; }},
+    {"receiver", [](const ArchivedTransmission& f) { return f.record.transmission.receiver; }},
+    {"source", [](const ArchivedTransmission& f) { return f.record.transmission.source; }},
+    {"decoder", [](const ArchivedTransmission& f) { return f.record.transmission.decoder; }},
+    {"start",
+     [](const ArchivedTransmission& f) {
+         return utc(f.record.transmission.start_us).toString(Qt::ISODateWithMs);
+     }},
+    {"stop",
+     [](const ArchivedTransmission& f) {
+         return utc(f.record.transmission.stop_us).toString(Qt::ISODateWithMs);
+     }},
+    {"frequency_Hz",
+     [](const ArchivedTransmission& f) { return plain(f.record.transmission.frequency_Hz); }},
+    {"tone_Hz", [](const ArchivedTransmission& f) { return plain(f.record.transmission.tone_Hz); }},
+    {"speed_wpm",
+     [](const ArchivedTransmission& f) { return plain(f.record.transmission.speed_wpm); }},
+    {"baud_rate",
+     [](const ArchivedTransmission& f) { return plain(f.record.transmission.baudRate); }},
+    {"snr_dB", [](const ArchivedTransmission& f) { return plain(f.record.transmission.snr_dB); }},
+    {"text", [](const ArchivedTransmission& f) { return f.record.transmission.text; }},
+    {"raw_text", [](const ArchivedTransmission& f) { return f.record.transmission.rawText; }},
+    {"files", [](const ArchivedTransmission& f) { return f.record.files.join(QLatin1Char('\n')); }},
+};
+
+// RFC 4180: a field is quoted where it holds what separates fields or lines.
+QByteArray csvRow(const QStringList& fields)
+{
+    QStringList quoted;
+    for (QString field : fields) {
+        const bool needsQuotes =
+            field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
+            field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
+        if (needsQuotes)
+            field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                    QLatin1Char('"');
+        quoted += field;
+    }
+    return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+QByteArray csvHeader()
+{
+    QStringList names;
+    for (const CsvColumn& column : CSV_COLUMNS)
+        names += QLatin1String(column.name);
+    return csvRow(names);
+}
+
+QByteArray csvLine(const ArchivedTransmission& found)
+{
+    QStringList fields;
+    for (const CsvColumn& column : CSV_COLUMNS)
+        fields += column.get(found);
+    return csvRow(fields);
+}
+
+// ADIF: <NAME:LENGTH>value. Its texts are ASCII; lengths count bytes.
+QByteArray adifField(const char* name, const QString& value)
+{
+    QByteArray ascii;
+    for (const QChar c : onOneLine(value))
+        ascii += c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?';
+    return '<' + QByteArray(name) + ':' + QByteArray::number(ascii.size()) + '>' + ascii + ' ';
+}
+
+QByteArray adifHeader()
+{
+    return "Transmissions found by morsehost\n" + adifField("ADIF_VER", QStringLiteral("3.1.4")) +
+           adifField("PROGRAMID", QStringLiteral("morsehost")) + "<EOH>\n";
+}
+
+QByteArray adifLine(const ArchivedTransmission& found)
+{
+    const Transmission& transmission = found.record.transmission;
+    const QDateTime start = utc(transmission.start_us);
+    QByteArray line =
+        adifField("QSO_DATE", start.toString(QStringLiteral("yyyyMMdd"))) +
+        adifField("TIME_ON", start.toString(QStringLiteral("hhmmss"))) +
+        adifField("TIME_OFF", utc(transmission.stop_us).toString(QStringLiteral("hhmmss")));
+    if (transmission.frequency_Hz)
+        line += adifField("FREQ", QString::number(*transmission.frequency_Hz / 1e6, 'f', 6));
+    line +=
+        adifField("MODE", transmission.baudRate ? QStringLiteral("RTTY") : QStringLiteral("CW"));
+    line += adifField("COMMENT", transmission.text);
+    return line + "<EOR>\n";
+}
+
+// One row a form of output.
+struct Form
+{
+    const char* option; ///< null for the default
+    QByteArray (*header)();
+    QByteArray (*line)(const ArchivedTransmission&);
+};
+
+QByteArray noHeader()
+{
+    return {};
+}
+
+const Form FORMS[] = {
+    {nullptr, noHeader, textLine},
+    {"json", noHeader, jsonLine},
+    {"csv", csvHeader, csvLine},
+    {"adif", adifHeader, adifLine},
+};
+
+// A day or a time in UTC, as microseconds.
+std::optional<qint64> timeOption(Arguments& arguments, const char* option)
+{
+    if (!arguments.isSet(option))
+        return std::nullopt;
+    const QString text = arguments.text(option);
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (day.isValid() && text.size() == 10)
+        return QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
+    if (const auto time_us = arguments.time(option))
+        return static_cast<qint64>(*time_us);
+    return std::nullopt;
+}
+
+// "7000-7040" or "7025", in kHz.
+void readFrequency(Arguments& arguments, ArchiveQuery& query)
+{
+    if (!arguments.isSet("frequency"))
+        return;
+    const QString text = arguments.text("frequency");
+    const QStringList ends = text.split(QLatin1Char('-'));
+    bool lowOk = false;
+    bool highOk = false;
+    const double low_kHz = ends.value(0).toDouble(&lowOk);
+    const double high_kHz = ends.value(ends.size() - 1).toDouble(&highOk);
+    if (ends.size() > 2 || !lowOk || !highOk || !(low_kHz >= 0) || !(high_kHz >= low_kHz) ||
+        high_kHz > 1e10) {
+        arguments.fail(
+            QStringLiteral("--frequency takes KHZ or LOW-HIGH in kHz, not '%1'").arg(text));
+        return;
+    }
+    // One frequency means what is heard there: a receiver and a decoder miss it by a little.
+    const double around_Hz = ends.size() == 1 ? 500 : 0;
+    query.lowest_Hz = 1000 * low_kHz - around_Hz;
+    query.highest_Hz = 1000 * high_kHz + around_Hz;
+}
+
+bool write(Output& output, const std::vector<ArchivedTransmission>& found, const Form& form)
+{
+    for (const ArchivedTransmission& one : found)
+        output.write(form.line(one));
+    return !output.hasFailed();
+}
+
+int run(Arguments& arguments)
+{
+    ArchiveQuery query;
+    query.words = arguments.operands();
+    query.since_us = timeOption(arguments, "since");
+    query.until_us = timeOption(arguments, "until");
+    readFrequency(arguments, query);
+    query.decoder = arguments.text("decoder");
+    query.receiver = arguments.text("receiver");
+    query.station = arguments.text("station");
+    query.limit =
+        arguments.wholeNumber("limit", 1, std::numeric_limits<int>::max()).value_or(DEFAULT_LIMIT);
+    const Form* form = &FORMS[0];
+    for (const Form& one : FORMS) {
+        if (!one.option || !arguments.isSet(one.option))
+            continue;
+        if (form->option)
+            arguments.fail(QStringLiteral("--%1 and --%2 exclude each other")
+                               .arg(QLatin1String(form->option), QLatin1String(one.option)));
+        form = &one;
+    }
+    if (!arguments.error().isEmpty())
+        return EXIT_BAD_USAGE;
+
+    const QString url = arguments.isSet("archive") ? arguments.text("archive")
+                                                   : QString::fromLatin1(DEFAULT_ARCHIVE);
+    // A file that is not there is not made by looking into it.
+    if (!url.startsWith(QLatin1String("postgresql:")) &&
+        !QFileInfo::exists(url.section(QLatin1String("sqlite:"), -1))) {
+        complain(url, QStringLiteral("no such archive"));
+        return EXIT_BAD_INPUT;
+    }
+    QString error;
+    const std::unique_ptr<Archive> archive = Archive::open(url, error);
+    if (!archive) {
+        complain(QStringLiteral("archive"), error);
+        return EXIT_BAD_INPUT;
+    }
+    Output output(STDOUT_FILENO);
+    output.write(form->header());
+    // What is archived while the first search runs is followed.
+    const std::optional<qint64> latest = archive->latest();
+    const auto found = archive->search(query);
+    if (!latest || !found) {
+        complain(QStringLiteral("archive"), archive->error());
+        return EXIT_BAD_INPUT;
+    }
+    if (!arguments.isSet("follow")) {
+        write(output, *found, *form);
+    } else {
+        query.after = *latest;
+        query.isOldestFirst = true;
+        query.limit = FOLLOWED_AT_ONCE;
+        while (!isInterrupted() && !output.hasFailed()) {
+            const auto next = archive->search(query);
+            if (!next) {
+                complain(QStringLiteral("archive"), archive->error());
+                return EXIT_BAD_INPUT;
+            }
+            if (!next->empty())
+                query.after = next->back().id;
+            write(output, *next, *form);
+            if (next->empty())
+                QThread::msleep(FOLLOW_PAUSE_ms);
+        }
+    }
+    if (!output.error().isEmpty()) {
+        complain(QStringLiteral("standard output"), output.error());
+        return EXIT_BAD_INPUT;
+    }
+    return EXIT_DONE;
+}
+
+} // namespace
+
+Command searchCommand()
+{
+    return {{"search",
+             "[WORD…]",
+             0,
+             std::numeric_limits<int>::max(),
+             "Finds transmissions in the archive. Each WORD occurs in the text, whole and in any\n"
+             "letter case; 'DL0*' finds all that begin so. The latest archived come first.",
+             {{"archive", "URL",
+               "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: "
+               "/var/lib/morsehost/archive.db)"},
+              {"since", "TIME", "begun then or later: a day or an ISO 8601 time, in UTC"},
+              {"until", "TIME", "begun before then"},
+              {"frequency", "KHZ", "within 500 Hz of a frequency, or between two: 7000-7040"},
+              {"decoder", "NAME", "of this decoder only: Morse, Baudot, ..."},
+              {"receiver", "NAME", "of this receiver only"},
+              {"station", "NAME", "of this station only"},
+              {"limit", "N", "at most N (default: 1000)"},
+              {"follow", nullptr, "show what is archived from now on, as it comes"},
+              {"json", nullptr, "print a JSON object a line per transmission"},
+              {"csv", nullptr, "print comma-separated values with a header"},
+              {"adif", nullptr, "print ADIF records"}},
+             "  morsehost search DL0XYZ --since 2026-11-01 --frequency 7000-7040\n"
+             "  morsehost search --follow --json\n"},
+            run};
+}
+
+} // namespace morsehost

@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: MIT
+#include "station/service/stationfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace morsehost {
+
+namespace {
+
+const char* const STATION = "station";
+const char* const RECEIVER = "receiver";
+
+const qint64 MAX_FILE_BYTES = 1024 * 1024;
+
+enum class Kind { Text, Number, WholeNumber, Switch, Path };
+
+struct KeyRow
+{
+    ConfigurationKey key;
+    Kind kind;
+    double least;
+    double most;
+    const char* option; ///< of the decoder's command line, null where the station uses it itself
+};
+
+// clang-format off
+const KeyRow KEYS[] = {
+    {{STATION, "name", "name of this station where several share an archive"}, Kind::Text, 0, 0, nullptr},
+    {{STATION, "folder", "where files and unsent transmissions are kept"}, Kind::Path, 0, 0, nullptr},
+    {{STATION, "archive", "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: archive.db in the folder)"}, Kind::Text, 0, 0, nullptr},
+    {{STATION, "keep_days", "days after which files and archived transmissions are removed (default: 0, never)"}, Kind::WholeNumber, 0, 36500, nullptr},
+    {{STATION, "keep_gigabytes", "size of the files above which the oldest days are removed (default: 0, never)"}, Kind::Number, 0, 1e6, nullptr},
+    {{RECEIVER, "command", "a command line whose standard output is read"}, Kind::Text, 0, 0, nullptr},
+    {{RECEIVER, "file", "a recording, or a named pipe"}, Kind::Path, 0, 0, nullptr},
+    {{RECEIVER, "tcp", "HOST:PORT that sends samples"}, Kind::Text, 0, 0, nullptr},
+    {{RECEIVER, "repeat", "seconds after which a recording begins again (default: 0, never)"}, Kind::WholeNumber, 0, 86400, nullptr},
+    {{RECEIVER, "decoder", "Morse, band, or a decoder of the decoder modules file (default: Morse)"}, Kind::Text, 0, 0, nullptr},
+    {{RECEIVER, "save", "whether files are kept (default: true)"}, Kind::Switch, 0, 0, nullptr},
+    {{RECEIVER, "stall", "seconds without samples after which the receiver is started again (default: 30; 0: never)"}, Kind::WholeNumber, 0, 86400, nullptr},
+    {{RECEIVER, "rate", "samples a second"}, Kind::WholeNumber, 4000, 10000000, "rate"},
+    {{RECEIVER, "format", "s16, f32, u8 or s8 (default: s16)"}, Kind::Text, 0, 0, "format"},
+    {{RECEIVER, "iq", "whether samples are pairs of I and Q"}, Kind::Switch, 0, 0, "iq"},
+    {{RECEIVER, "center", "frequency in Hz that 0 Hz of I and Q stands for"}, Kind::Number, 0, 3e12, "center"},
+    {{RECEIVER, "frequency", "receive frequency in Hz"}, Kind::Number, 1, 3e12, "frequency"},
+    {{RECEIVER, "alphabet", "Morse alphabet"}, Kind::Text, 0, 0, "alphabet"},
+    {{RECEIVER, "map", "map for a teleprinter's characters"}, Kind::Text, 0, 0, "map"},
+    {{RECEIVER, "tone", "pitch in Hz to keep to"}, Kind::Number, 50, 1e6, "tone"},
+    {{RECEIVER, "wpm", "speed to keep to"}, Kind::Number, 1, 200, "wpm"},
+};
+// clang-format on
+
+// The lines at which sections and keys stand, since QSettings does not tell.
+class Lines
+{
+public:
+    explicit Lines(const QByteArray& content)
+    {
+        QString section;
+        int number = 0;
+        const QList<QByteArray> lines = content.split('\n');
+        for (const QByteArray& bytes : lines) {
+            ++number;
+            const QString line = QString::fromUtf8(bytes).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+                line.startsWith(QLatin1Char('#')))
+                continue;
+            if (line.startsWith(QLatin1Char('['))) {
+                if (!line.endsWith(QLatin1Char(']')))
+                    m_faults.push_back({number, QStringLiteral("the section has no ']'")});
+                section = line.mid(1).section(QLatin1Char(']'), 0, 0).trimmed();
+                note(section, QString(), number);
+                m_sections += section;
+                continue;
+            }
+            if (!line.contains(QLatin1Char('='))) {
+                m_faults.push_back({number, QStringLiteral("neither a section nor KEY=VALUE")});
+                continue;
+            }
+            note(section, line.section(QLatin1Char('='), 0, 0).trimmed(), number);
+        }
+    }
+
+    int of(const QString& section, const QString& key = {}) const
+    {
+        return m_lines.value(section + QLatin1Char('\n') + key);
+    }
+    const QStringList& sections() const { return m_sections; }
+    const std::vector<ConfigurationFault>& faults() const { return m_faults; }
+
+private:
+    void note(const QString& section, const QString& key, int number)
+    {
+        int& line = m_lines[section + QLatin1Char('\n') + key];
+        if (line != 0)
+            m_faults.push_back({number, QStringLiteral("'%1' stands in line %2 already")
+                                            .arg(key.isEmpty() ? section : key)
+                                            .arg(line)});
+        line = number;
+    }
+
+    QMap<QString, int> m_lines;
+    QStringList m_sections;
+    std::vector<ConfigurationFault> m_faults;
+};
+
+// Values of one section by the rows of its kind.
+class SectionReader
+{
+public:
+    SectionReader(QSettings& settings, const Lines& lines, const QString& section, const char* kind,
+                  std::vector<ConfigurationFault>& faults)
+        : m_settings(settings)
+        , m_lines(lines)
+        , m_section(section)
+        , m_kind(kind)
+        , m_faults(faults)
+    {
+    }
+
+    void fail(const QString& text, const char* key = "")
+    {
+        m_faults.push_back({m_lines.of(m_section, QLatin1String(key)), text});
+    }
+
+    QString text(const char* key)
+    {
+        const QVariant value = m_settings.value(m_section + QLatin1Char('/') + QLatin1String(key));
+        // A comma separates the parts of a list.
+        if (value.type() == QVariant::StringList) {
+            fail(QStringLiteral("%1 holds a comma: put the value between quotes")
+                     .arg(QLatin1String(key)),
+                 key);
+            return {};
+        }
+        return value.toString().trimmed();
+    }
+
+    bool has(const char* key)
+    {
+        return m_settings.contains(m_section + QLatin1Char('/') + QLatin1String(key));
+    }
+
+    double number(const char* key, double otherwise)
+    {
+        if (!has(key))
+            return otherwise;
+        const KeyRow& row = rowOf(key);
+        bool ok = false;
+        const double value = text(key).toDouble(&ok);
+        if (ok && value >= row.least && value <= row.most &&
+            (row.kind != Kind::WholeNumber || value == double(qint64(value))))
+            return value;
+        fail(QStringLiteral("%1 takes a %2number from %3 to %4, not '%5'")
+                 .arg(QLatin1String(key),
+                      QLatin1String(row.kind == Kind::WholeNumber ? "whole " : ""))
+                 .arg(row.least, 0, 'g', 12)
+                 .arg(row.most, 0, 'g', 12)
+                 .arg(text(key)),
+             key);
+        return otherwise;
+    }
+
+    bool isOn(const char* key, bool otherwise)
+    {
+        if (!has(key))
+            return otherwise;
+        const QString value = text(key).toLower();
+        if (value == QLatin1String("true") || value == QLatin1String("yes"))
+            return true;
+        if (value == QLatin1String("false") || value == QLatin1String("no"))
+            return false;
+        fail(QStringLiteral("%1 takes true or false, not '%2'").arg(QLatin1String(key), value),
+             key);
+        return otherwise;
+    }
+
+    // Keys that nobody knows are mistyped ones.
+    void checkKeys()
+    {
+        m_settings.beginGroup(m_section);
+        const QStringList keys = m_settings.childKeys();
+        m_settings.endGroup();
+        for (const QString& key : keys) {
+            bool isKnown = false;
+            for (const KeyRow& row : KEYS)
+                isKnown = isKnown || (qstrcmp(m_kind, row.key.section) == 0 &&
+                                      key == QLatin1String(row.key.name));
+            if (!isKnown)
+                fail(
+                    QStringLiteral("no key '%1' in a [%2] section").arg(key, QLatin1String(m_kind)),
+                    key.toUtf8().constData());
+        }
+    }
+
+private:
+    const KeyRow& rowOf(const char* key) const
+    {
+        const KeyRow* found = &KEYS[0];
+        for (const KeyRow& row : KEYS) {
+            if (qstrcmp(row.key.section, m_kind) == 0 && qstrcmp(row.key.name, key) == 0)
+                found = &row;
+        }
+        return *found;
+    }
+
+    QSettings& m_settings;
+    const Lines& m_lines;
+    QString m_section;
+    const char* m_kind;
+    std::vector<ConfigurationFault>& m_faults;
+};
+
+// Names become names of folders and of topics.
+bool isUsableName(const QString& name)
+{
+    for (const QChar c : name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            return false;
+    }
+    return !name.isEmpty() && name.size() <= 64;
+}
+
+ReceiverSettings readReceiver(SectionReader& section, const QString& name, const QDir& beside)
+{
+    ReceiverSettings receiver;
+    receiver.name = name;
+    if (!isUsableName(name))
+        section.fail(QStringLiteral("a receiver's name has letters, digits, '-' and '_' only"));
+    receiver.command = section.text("command");
+    receiver.file = section.text("file");
+    if (!receiver.file.isEmpty())
+        receiver.file = QDir::cleanPath(beside.absoluteFilePath(receiver.file));
+    receiver.tcp = section.text("tcp");
+    int inputs = 0;
+    for (const char* const key : {"command", "file", "tcp"})
+        inputs += section.has(key) ? 1 : 0;
+    if (inputs != 1)
+        section.fail(QStringLiteral("receiver %1 needs one of command, file and tcp").arg(name));
+    if (!receiver.tcp.isEmpty()) {
+        bool ok = false;
+        const int port = receiver.tcp.section(QLatin1Char(':'), -1).toInt(&ok);
+        if (!ok || port < 1 || port > 65535 ||
+            receiver.tcp.section(QLatin1Char(':'), 0, -2).isEmpty())
+            section.fail(QStringLiteral("tcp takes HOST:PORT, not '%1'").arg(receiver.tcp), "tcp");
+    }
+    if (!receiver.file.isEmpty() && !QFileInfo::exists(receiver.file))
+        section.fail(QStringLiteral("no such file: %1").arg(receiver.file), "file");
+    receiver.repeat_s = int(section.number("repeat", 0));
+    if (section.has("decoder"))
+        receiver.decoder = section.text("decoder");
+    receiver.isSaved = section.isOn("save", true);
+    receiver.stall_s = int(section.number("stall", receiver.stall_s));
+    const QString format = section.text("format");
+    if (section.has("format") && !QStringList{QStringLiteral("s16"), QStringLiteral("f32"),
+                                              QStringLiteral("u8"), QStringLiteral("s8")}
+                                      .contains(format))
+        section.fail(QStringLiteral("format takes s16, f32, u8 or s8, not '%1'").arg(format),
+                     "format");
+    for (const KeyRow& row : KEYS) {
+        if (!row.option || !section.has(row.key.name))
+            continue;
+        const QString option = QStringLiteral("--") + QLatin1String(row.option);
+        if (row.kind == Kind::Switch) {
+            if (section.isOn(row.key.name, false))
+                receiver.options += option;
+            continue;
+        }
+        if (row.kind != Kind::Text)
+            section.number(row.key.name, 0);
+        receiver.options += {option, section.text(row.key.name)};
+    }
+    section.checkKeys();
+    return receiver;
+}
+
+} // namespace
+
+bool ReceiverSettings::operator==(const ReceiverSettings& other) const
+{
+    return name == other.name && command == other.command && file == other.file &&
+           tcp == other.tcp && repeat_s == other.repeat_s && decoder == other.decoder &&
+           options == other.options && isSaved == other.isSaved && stall_s == other.stall_s;
+}
+
+const std::vector<ConfigurationKey>& configurationKeys()
+{
+    static const std::vector<ConfigurationKey> keys = [] {
+        std::vector<ConfigurationKey> all;
+        for (const KeyRow& row : KEYS)
+            all.push_back(row.key);
+        return all;
+    }();
+    return keys;
+}
+
+StationConfiguration readConfiguration(const QString& path, std::vector<ConfigurationFault>& faults)
+{
+    StationConfiguration configuration;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() > MAX_FILE_BYTES ||
+        !file.open(QIODevice::ReadOnly)) {
+        faults.push_back({0, QStringLiteral("cannot be read")});
+        return configuration;
+    }
+    const Lines lines(file.readAll());
+    faults = lines.faults();
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    const QDir beside = QFileInfo(path).absoluteDir();
+
+    const QString stationSection = QLatin1String(STATION);
+    SectionReader station(settings, lines, stationSection, STATION, faults);
+    configuration.name = station.text("name");
+    if (!configuration.name.isEmpty() && !isUsableName(configuration.name))
+        station.fail(QStringLiteral("a station's name has letters, digits, '-' and '_' only"),
+                     "name");
+    configuration.folder = station.text("folder");
+    if (configuration.folder.isEmpty())
+        station.fail(QStringLiteral("folder is missing in [station]"));
+    configuration.folder = QDir::cleanPath(beside.absoluteFilePath(configuration.folder));
+    configuration.archive = station.text("archive");
+    if (configuration.archive.isEmpty())
+        configuration.archive = QDir(configuration.folder).filePath(QStringLiteral("archive.db"));
+    configuration.keepDays = int(station.number("keep_days", 0));
+    configuration.keepGigabytes = station.number("keep_gigabytes", 0);
+    station.checkKeys();
+
+    for (const QString& section : lines.sections()) {
+        if (section == stationSection)
+            continue;
+        const QString prefix = QLatin1String(RECEIVER) + QLatin1Char(' ');
+        if (!section.startsWith(prefix)) {
+            faults.push_back({lines.of(section),
+                              QStringLiteral("no section [%1]; there are [station] and [receiver "
+                                             "NAME]")
+                                  .arg(section)});
+            continue;
+        }
+        SectionReader reader(settings, lines, section, RECEIVER, faults);
+        configuration.receivers.push_back(
+            readReceiver(reader, section.mid(prefix.size()).trimmed(), beside));
+    }
+    if (configuration.receivers.empty())
+        faults.push_back({0, QStringLiteral("names no receiver")});
+    std::stable_sort(
+        faults.begin(), faults.end(),
+        [](const ConfigurationFault& a, const ConfigurationFault& b) { return a.line < b.line; });
+    return configuration;
+}
+
+} // namespace morsehost
