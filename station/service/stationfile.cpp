@@ -34,7 +34,7 @@ const KeyRow KEYS[] = {
     {{STATION, "name", "name of this station where several share an archive"}, Kind::Text, 0, 0, nullptr},
     {{STATION, "folder", "where files and unsent transmissions are kept"}, Kind::Path, 0, 0, nullptr},
     {{STATION, "archive", "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: archive.db in the folder)"}, Kind::Text, 0, 0, nullptr},
-    {{STATION, "keep_days", "days after which files and archived transmissions are removed (default: 0, never)"}, Kind::WholeNumber, 0, 36500, nullptr},
+    {{STATION, "keep_days", "days after which files are removed (default: 0, never)"}, Kind::WholeNumber, 0, 36500, nullptr},
     {{STATION, "keep_gigabytes", "size of the files above which the oldest days are removed (default: 0, never)"}, Kind::Number, 0, 1e6, nullptr},
     {{RECEIVER, "command", "a command line whose standard output is read"}, Kind::Text, 0, 0, nullptr},
     {{RECEIVER, "file", "a recording, or a named pipe"}, Kind::Path, 0, 0, nullptr},
