@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSet>
 #include <QSettings>
 
@@ -15,6 +16,8 @@ namespace {
 
 const char* const STATION = "station";
 const char* const RECEIVER = "receiver";
+const char* const PAGE = "page";
+const char* const MQTT = "mqtt";
 
 const qint64 MAX_FILE_BYTES = qint64{1024} * 1024;
 
@@ -36,6 +39,13 @@ const KeyRow KEYS[] = {
     {{STATION, "archive", "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: archive.db in the folder)"}, Kind::Text, 0, 0, nullptr},
     {{STATION, "keep_days", "days after which files are removed (default: 0, never)"}, Kind::WholeNumber, 0, 36500, nullptr},
     {{STATION, "keep_gigabytes", "size of the files above which the oldest days are removed (default: 0, never)"}, Kind::Number, 0, 1e6, nullptr},
+    {{PAGE, "listen", "ADDRESS:PORT of the page (default: none)"}, Kind::Text, 0, 0, nullptr},
+    {{PAGE, "password", "hash of the page's password, as morsehost password makes it; needed where other machines reach the page"}, Kind::Text, 0, 0, nullptr},
+    {{PAGE, "certificate", "a PEM file with the page's certificate and its chain, for HTTPS"}, Kind::Path, 0, 0, nullptr},
+    {{PAGE, "key", "a PEM file with the certificate's key"}, Kind::Path, 0, 0, nullptr},
+    {{PAGE, "hosts", "names that the page is called by, separated by blanks"}, Kind::Text, 0, 0, nullptr},
+    {{MQTT, "url", "mqtt://USER:PASSWORD@HOST:PORT/PREFIX, or mqtts:// for TLS (default: none)"}, Kind::Text, 0, 0, nullptr},
+    {{MQTT, "ca", "a PEM file of who signed the broker's certificate (default: whom the system trusts)"}, Kind::Path, 0, 0, nullptr},
     {{RECEIVER, "command", "a command line whose standard output is read"}, Kind::Text, 0, 0, nullptr},
     {{RECEIVER, "file", "a recording, or a named pipe"}, Kind::Path, 0, 0, nullptr},
     {{RECEIVER, "tcp", "HOST:PORT that sends samples"}, Kind::Text, 0, 0, nullptr},
@@ -54,6 +64,16 @@ const KeyRow KEYS[] = {
     {{RECEIVER, "wpm", "speed to keep to"}, Kind::Number, 1, 200, "wpm"},
 };
 // clang-format on
+
+struct FormatWord
+{
+    const char* name;
+    SampleFormat::Word word;
+};
+const FormatWord FORMAT_WORDS[] = {{"s16", SampleFormat::Word::S16},
+                                   {"f32", SampleFormat::Word::F32},
+                                   {"u8", SampleFormat::Word::U8},
+                                   {"s8", SampleFormat::Word::S8}};
 
 // The lines of sections and keys, which QSettings does not report.
 class Lines
@@ -216,6 +236,70 @@ private:
     std::vector<ConfigurationFault>& m_faults;
 };
 
+QString readPath(SectionReader& section, const char* key, const QDir& beside)
+{
+    const QString given = section.text(key);
+    if (given.isEmpty())
+        return {};
+    QString path = QDir::cleanPath(beside.absoluteFilePath(given));
+    if (!QFileInfo::exists(path))
+        section.fail(QStringLiteral("no such file: %1").arg(path), key);
+    return path;
+}
+
+// "127.0.0.1:8073", "[::1]:8073", "localhost:8073"
+bool readListen(const QString& text, PageSettings& page)
+{
+    QString name = text.section(QLatin1Char(':'), 0, -2);
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    if (name == QLatin1String("localhost"))
+        name = QStringLiteral("127.0.0.1");
+    bool ok = false;
+    page.port = text.section(QLatin1Char(':'), -1).toInt(&ok);
+    QHostAddress address;
+    if (!ok || page.port < 0 || page.port > 65535 || !address.setAddress(name))
+        return false;
+    page.address = address.toString();
+    return true;
+}
+
+PageSettings readPage(SectionReader& section, const QDir& beside)
+{
+    PageSettings page;
+    const QString listen = section.text("listen");
+    if (listen.isEmpty())
+        section.fail(QStringLiteral("listen is missing in [page]"));
+    else if (!readListen(listen, page))
+        section.fail(QStringLiteral("listen takes ADDRESS:PORT such as 127.0.0.1:8073, not '%1'")
+                         .arg(listen),
+                     "listen");
+    page.passwordHash = section.text("password").toUtf8();
+    if (!page.passwordHash.isEmpty() && !isPasswordHash(page.passwordHash))
+        section.fail(QStringLiteral("password takes what 'morsehost password' prints"), "password");
+    const bool isLocal = page.address.isEmpty() || QHostAddress(page.address).isLoopback();
+    if (!isLocal && page.passwordHash.isEmpty())
+        section.fail(QStringLiteral("a page that other machines reach needs a password"), "listen");
+    page.certificate = readPath(section, "certificate", beside);
+    page.key = readPath(section, "key", beside);
+    if (page.certificate.isEmpty() != page.key.isEmpty())
+        section.fail(QStringLiteral("certificate and key belong together"));
+    page.hosts = section.text("hosts").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    section.checkKeys();
+    return page;
+}
+
+MqttSettings readMqtt(SectionReader& section, const QDir& beside)
+{
+    MqttSettings mqtt;
+    mqtt.url = section.text("url");
+    if (const QString fault = mqttUrlFault(mqtt.url); !fault.isEmpty())
+        section.fail(QStringLiteral("url: %1").arg(fault), "url");
+    mqtt.ca = readPath(section, "ca", beside);
+    section.checkKeys();
+    return mqtt;
+}
+
 // Names become names of folders and of topics.
 bool isUsableName(const QString& name)
 {
@@ -256,10 +340,18 @@ ReceiverSettings readReceiver(SectionReader& section, const QString& name, const
         receiver.decoder = section.text("decoder");
     receiver.isSaved = section.isOn("save", true);
     receiver.stall_s = int(section.number("stall", receiver.stall_s));
+    receiver.samples.rate_Hz = section.number("rate", receiver.samples.rate_Hz);
+    receiver.samples.isComplex = section.isOn("iq", false);
+    receiver.samples.center_Hz = section.number("center", 0);
     const QString format = section.text("format");
-    if (section.has("format") && !QStringList{QStringLiteral("s16"), QStringLiteral("f32"),
-                                              QStringLiteral("u8"), QStringLiteral("s8")}
-                                      .contains(format))
+    bool isFormat = !section.has("format");
+    for (const FormatWord& row : FORMAT_WORDS) {
+        if (format != QLatin1String(row.name))
+            continue;
+        receiver.samples.word = row.word;
+        isFormat = true;
+    }
+    if (!isFormat)
         section.fail(QStringLiteral("format takes s16, f32, u8 or s8, not '%1'").arg(format),
                      "format");
     for (const KeyRow& row : KEYS) {
@@ -334,12 +426,25 @@ StationConfiguration readConfiguration(const QString& path, std::vector<Configur
     for (const QString& section : lines.sections()) {
         if (section == stationSection)
             continue;
+        if (section == QLatin1String(PAGE)) {
+            SectionReader reader(settings, lines, section, PAGE, faults);
+            configuration.page = readPage(reader, beside);
+            continue;
+        }
+        if (section == QLatin1String(MQTT)) {
+            SectionReader reader(settings, lines, section, MQTT, faults);
+            configuration.mqtt = readMqtt(reader, beside);
+            configuration.mqtt.station = configuration.name;
+            configuration.mqtt.folder =
+                QDir(configuration.folder).filePath(QStringLiteral("unpublished"));
+            continue;
+        }
         const QString prefix = QLatin1String(RECEIVER) + QLatin1Char(' ');
         if (!section.startsWith(prefix)) {
-            faults.push_back({lines.of(section),
-                              QStringLiteral("no section [%1]; there are [station] and [receiver "
-                                             "NAME]")
-                                  .arg(section)});
+            faults.push_back(
+                {lines.of(section), QStringLiteral("no section [%1]; there are [station], [page], "
+                                                   "[mqtt] and [receiver NAME]")
+                                        .arg(section)});
             continue;
         }
         SectionReader reader(settings, lines, section, RECEIVER, faults);

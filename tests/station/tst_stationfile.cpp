@@ -54,6 +54,15 @@ folder=kept
 archive=postgresql://host/radio
 keep_days=30
 keep_gigabytes=1.5
+[page]
+listen="[::1]:8074"
+password=$y$j9T$F5Jx5fExrKuPp53xLKQ..1$X3DX6M94c7o.9agCG9G317fhZg9SqC.5i5rd.RhAtQ7
+certificate=evening.flac
+key=evening.flac
+hosts=radio.example north.example
+[mqtt]
+url=mqtts://me:secret@broker/radio
+ca=evening.flac
 [receiver hf-1]
 command="rtl_fm -f 7.025M | sox - -t raw -"
 decoder=Baudot
@@ -75,6 +84,16 @@ repeat=60
         QCOMPARE(configuration.archive, QString("postgresql://host/radio"));
         QCOMPARE(configuration.keepDays, 30);
         QCOMPARE(configuration.keepGigabytes, 1.5);
+        QCOMPARE(configuration.page.address, QString("::1"));
+        QCOMPARE(configuration.page.port, 8074);
+        QVERIFY(configuration.page.passwordHash.startsWith("$y$"));
+        QCOMPARE(configuration.page.certificate, path("evening.flac"));
+        QCOMPARE(configuration.page.key, path("evening.flac"));
+        QCOMPARE(configuration.page.hosts, QStringList({"radio.example", "north.example"}));
+        QCOMPARE(configuration.mqtt.url, QString("mqtts://me:secret@broker/radio"));
+        QCOMPARE(configuration.mqtt.ca, path("evening.flac"));
+        QCOMPARE(configuration.mqtt.station, QString("north"));
+        QCOMPARE(configuration.mqtt.folder, path("kept/unpublished"));
         QCOMPARE(configuration.receivers.size(), std::size_t(2));
         const ReceiverSettings& first = configuration.receivers[0];
         QCOMPARE(first.name, QString("hf-1"));
@@ -113,9 +132,10 @@ repeat=60
             << "5: rate takes a whole number from 4000 to 10000000, not '1'";
         QTest::newRow("no such key")
             << head + "colour=red\n" + one << "3: no key 'colour' in a [station] section";
-        QTest::newRow("no such section") << head + one + "[radio]\n"
-                                         << "5: no section [radio]; there are [station] and "
-                                            "[receiver NAME]";
+        QTest::newRow("no such section")
+            << head + one + "[radio]\n"
+            << "5: no section [radio]; there are [station], [page], [mqtt] "
+               "and [receiver NAME]";
         QTest::newRow("no input") << head + "[receiver a]\nrate=8000\n"
                                   << "3: receiver a needs one of command, file and tcp";
         QTest::newRow("two inputs") << head + one + "tcp=host:1\n"
@@ -140,6 +160,24 @@ repeat=60
             << head + one + one << "5: 'receiver a' stands in line 3 already";
         QTest::newRow("rubbish") << head + one + "rubbish\n"
                                  << "5: neither a section nor KEY=VALUE";
+        const auto page = [&](const char* name, const QByteArray& keys, const QString& fault) {
+            QTest::newRow(name) << head + one + "[page]\n" + keys << fault;
+        };
+        page("a page without a place", "hosts=a\n", "5: listen is missing in [page]");
+        page("a page at no address", "listen=radio:8073\n",
+             "6: listen takes ADDRESS:PORT such as 127.0.0.1:8073, not 'radio:8073'");
+        page("a page at no port", "listen=127.0.0.1\n",
+             "6: listen takes ADDRESS:PORT such as 127.0.0.1:8073, not '127.0.0.1'");
+        page("a page for everybody without a password", "listen=0.0.0.0:8073\n",
+             "6: a page that other machines reach needs a password");
+        page("a password in plain text", "listen=0.0.0.0:8073\npassword=secret\n",
+             "7: password takes what 'morsehost password' prints");
+        page("no such certificate", "listen=127.0.0.1:8073\nkey=gone.pem\n",
+             QString("7: no such file: %1").arg(path("gone.pem")));
+        page("a key without a certificate", "listen=127.0.0.1:8073\nkey=station1.ini\n",
+             "5: certificate and key belong together");
+        QTest::newRow("no broker") << head + one + "[mqtt]\nurl=broker\n"
+                                   << "6: url: not mqtt://HOST/PREFIX or mqtts://HOST/PREFIX";
         QTest::newRow("no receiver") << head << "0: names no receiver";
         QTest::newRow("no folder")
             << QByteArray("[station]\nname=a\n") + one << "1: folder is missing in [station]";
