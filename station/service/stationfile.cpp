@@ -2,6 +2,7 @@
 #include "station/service/stationfile.h"
 
 #include "signal/limits.h"
+#include "signal/teleprinter/line.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,15 @@ const qint64 MAX_FILE_BYTES = qint64{1024} * 1024;
 
 enum class Kind { Text, Number, WholeNumber, Switch, Path };
 
+// Which decoders, or which sources of samples, a key is for.
+enum Use : unsigned {
+    MORSE = 1,
+    BAND = 2,
+    TELEPRINTER = 4,
+    EVERY_DECODER = MORSE | BAND | TELEPRINTER,
+    SAMPLES_ALONE = 8, ///< not for a file, which has its own
+};
+
 struct KeyRow
 {
     ConfigurationKey key;
@@ -33,6 +43,7 @@ struct KeyRow
     double least;
     double most;
     const char* option; ///< of the decoder's command line, null where the station uses it itself
+    unsigned use = EVERY_DECODER; ///< of an option
 };
 
 // clang-format off
@@ -42,6 +53,8 @@ const KeyRow KEYS[] = {
     {{STATION, "archive", "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: archive.db in the folder)"}, Kind::Text, 0, 0, nullptr},
     {{STATION, "keep_days", "days after which files are removed (default: 0, never)"}, Kind::WholeNumber, 0, 36500, nullptr},
     {{STATION, "keep_gigabytes", "size of the files above which the oldest days are removed (default: 0, never)"}, Kind::Number, 0, 1e6, nullptr},
+    {{STATION, "archive_days", "days after which this station's transmissions leave the archive (default: 0, never)"}, Kind::WholeNumber, 0, 36500, nullptr},
+    {{STATION, "archive_gigabytes", "size of an archive in a file above which the oldest transmissions leave it (default: 0, never)"}, Kind::Number, 0, 1e6, nullptr},
     {{PAGE, "listen", "ADDRESS:PORT of the page (default: none)"}, Kind::Text, 0, 0, nullptr},
     {{PAGE, "password", "hash of the page's password, as morsehost password makes it; needed where other machines reach the page"}, Kind::Text, 0, 0, nullptr},
     {{PAGE, "certificate", "a PEM file with the page's certificate and its chain, for HTTPS"}, Kind::Path, 0, 0, nullptr},
@@ -56,15 +69,20 @@ const KeyRow KEYS[] = {
     {{RECEIVER, "decoder", "Morse, band, or a decoder of the decoder modules file (default: Morse)"}, Kind::Text, 0, 0, nullptr},
     {{RECEIVER, "save", "whether files are kept (default: true)"}, Kind::Switch, 0, 0, nullptr},
     {{RECEIVER, "stall", "seconds without samples after which the receiver is started again (default: 30; 0: never)"}, Kind::WholeNumber, 0, 86400, nullptr},
-    {{RECEIVER, "rate", "samples a second"}, Kind::WholeNumber, 4000, 10000000, "rate"},
-    {{RECEIVER, "format", "s16, f32, u8 or s8 (default: s16)"}, Kind::Text, 0, 0, "format"},
-    {{RECEIVER, "iq", "whether samples are pairs of I and Q"}, Kind::Switch, 0, 0, "iq"},
-    {{RECEIVER, "center", "frequency in Hz that 0 Hz of I and Q stands for"}, Kind::Number, 0, 3e12, "center"},
-    {{RECEIVER, "frequency", "receive frequency in Hz"}, Kind::Number, 1, 3e12, "frequency"},
-    {{RECEIVER, "alphabet", "Morse alphabet"}, Kind::Text, 0, 0, "alphabet"},
-    {{RECEIVER, "map", "map for a teleprinter's characters"}, Kind::Text, 0, 0, "map"},
-    {{RECEIVER, "tone", "pitch in Hz to keep to"}, Kind::Number, demodulator::LOWEST_SET_TONE_Hz, demodulator::HIGHEST_SET_TONE_Hz, "tone"},
-    {{RECEIVER, "wpm", "speed to keep to"}, Kind::Number, demodulator::LOWEST_SET_SPEED_wpm, demodulator::HIGHEST_SET_SPEED_wpm, "wpm"},
+    {{RECEIVER, "rate", "samples a second"}, Kind::WholeNumber, 4000, 10000000, "rate", EVERY_DECODER | SAMPLES_ALONE},
+    {{RECEIVER, "format", "s16, f32, u8 or s8 (default: s16)"}, Kind::Text, 0, 0, "format", BAND | SAMPLES_ALONE},
+    {{RECEIVER, "iq", "whether samples are pairs of I and Q"}, Kind::Switch, 0, 0, "iq", BAND},
+    {{RECEIVER, "center", "frequency in Hz that 0 Hz of I and Q stands for"}, Kind::Number, 0, 3e12, "center", BAND},
+    {{RECEIVER, "frequency", "receive frequency in Hz"}, Kind::Number, 1, 3e12, "frequency", MORSE | TELEPRINTER},
+    {{RECEIVER, "pictures", "whether a picture of each transmission is kept beside its files (default: false)"}, Kind::Switch, 0, 0, "pictures", MORSE},
+    {{RECEIVER, "alphabet", "Morse alphabet"}, Kind::Text, 0, 0, "alphabet", MORSE | BAND},
+    {{RECEIVER, "map", "map for a teleprinter's characters"}, Kind::Text, 0, 0, "map", TELEPRINTER},
+    {{RECEIVER, "baud", "speed of a teleprinter in Bd (default: any of the usual ones)"}, Kind::Number, teleprinter::LOWEST_BAUD, teleprinter::HIGHEST_BAUD, "baud", TELEPRINTER},
+    {{RECEIVER, "shift", "between the tones of a teleprinter in Hz (default: any)"}, Kind::Number, teleprinter::LEAST_SHIFT_Hz, teleprinter::MOST_SHIFT_Hz, "shift", TELEPRINTER},
+    {{RECEIVER, "reverse", "whether mark is the lower tone of a teleprinter (default: either)"}, Kind::Switch, 0, 0, "reverse", TELEPRINTER},
+    {{RECEIVER, "only", "LOW-HIGH in Hz: signals of a band beyond these are left out"}, Kind::Text, 0, 0, "only", BAND},
+    {{RECEIVER, "tone", "pitch in Hz to keep to"}, Kind::Number, demodulator::LOWEST_SET_TONE_Hz, demodulator::HIGHEST_SET_TONE_Hz, "tone", MORSE | TELEPRINTER},
+    {{RECEIVER, "wpm", "speed to keep to"}, Kind::Number, demodulator::LOWEST_SET_SPEED_wpm, demodulator::HIGHEST_SET_SPEED_wpm, "wpm", MORSE},
 };
 // clang-format on
 
@@ -330,7 +348,15 @@ bool isUsableName(const QString& name)
     return !name.isEmpty() && name.size() <= 64;
 }
 
-ReceiverSettings readReceiver(SectionReader& section, const QString& name, const QDir& beside)
+unsigned useOf(const QString& decoder)
+{
+    if (decoder == QLatin1String("Morse"))
+        return MORSE;
+    return decoder == QLatin1String("band") ? BAND : TELEPRINTER;
+}
+
+ReceiverSettings readReceiver(SectionReader& section, const QString& name, const QDir& beside,
+                              const QStringList& teleprinters)
 {
     ReceiverSettings receiver;
     receiver.name = name;
@@ -374,9 +400,22 @@ ReceiverSettings readReceiver(SectionReader& section, const QString& name, const
     if (!isFormat)
         section.fail(QStringLiteral("format takes s16, f32, u8 or s8, not '%1'").arg(format),
                      "format");
+    const unsigned use = useOf(receiver.decoder);
+    if (use == TELEPRINTER && !teleprinters.contains(receiver.decoder))
+        section.fail(QStringLiteral("decoder takes Morse, band, %1, not '%2'")
+                         .arg(teleprinters.join(QLatin1String(", ")), receiver.decoder),
+                     "decoder");
     for (const KeyRow& row : KEYS) {
         if (!row.option || !section.has(row.key.name))
             continue;
+        if ((row.use & use) == 0)
+            section.fail(QStringLiteral("%1 is not for the decoder %2")
+                             .arg(QLatin1String(row.key.name), receiver.decoder),
+                         row.key.name);
+        if ((row.use & SAMPLES_ALONE) != 0 && !receiver.file.isEmpty())
+            section.fail(QStringLiteral("%1 is for a command or an address; a file has its own")
+                             .arg(QLatin1String(row.key.name)),
+                         row.key.name);
         const QString option = QStringLiteral("--") + QLatin1String(row.option);
         if (row.kind == Kind::Switch) {
             if (section.isOn(row.key.name, false))
@@ -385,6 +424,8 @@ ReceiverSettings readReceiver(SectionReader& section, const QString& name, const
         }
         receiver.options += {option, section.text(row.key.name)};
     }
+    if (section.isOn("pictures", false) && !receiver.isSaved)
+        section.fail(QStringLiteral("pictures need save=true"), "pictures");
     section.check();
     return receiver;
 }
@@ -409,7 +450,8 @@ const std::vector<ConfigurationKey>& configurationKeys()
     return keys;
 }
 
-StationConfiguration readConfiguration(const QString& path, std::vector<ConfigurationFault>& faults)
+StationConfiguration readConfiguration(const QString& path, const QStringList& teleprinters,
+                                       std::vector<ConfigurationFault>& faults)
 {
     StationConfiguration configuration;
     QFile file(path);
@@ -439,6 +481,12 @@ StationConfiguration readConfiguration(const QString& path, std::vector<Configur
         configuration.archive = QDir(configuration.folder).filePath(QStringLiteral("archive.db"));
     configuration.keepDays = int(station.number("keep_days", 0));
     configuration.keepGigabytes = station.number("keep_gigabytes", 0);
+    configuration.archiveDays = int(station.number("archive_days", 0));
+    configuration.archiveGigabytes = station.number("archive_gigabytes", 0);
+    if (configuration.archiveGigabytes > 0 &&
+        configuration.archive.startsWith(QLatin1String("postgresql:")))
+        station.fail(QStringLiteral("archive_gigabytes is for an archive in a file"),
+                     "archive_gigabytes");
     station.check();
 
     for (const QString& section : lines.sections()) {
@@ -467,7 +515,7 @@ StationConfiguration readConfiguration(const QString& path, std::vector<Configur
         }
         SectionReader reader(settings, lines, section, RECEIVER, faults);
         configuration.receivers.push_back(
-            readReceiver(reader, section.mid(prefix.size()).trimmed(), beside));
+            readReceiver(reader, section.mid(prefix.size()).trimmed(), beside, teleprinters));
     }
     if (configuration.receivers.empty())
         faults.push_back({0, QStringLiteral("names no receiver")});
