@@ -39,50 +39,50 @@ enum Use : unsigned {
 struct KeyRow
 {
     ConfigurationKey key;
-    Kind kind;
     double least;
     double most;
     const char* option; ///< of the decoder's command line, null where the station uses it itself
+    Kind kind;
     unsigned use = EVERY_DECODER; ///< of an option
 };
 
 // clang-format off
 const KeyRow KEYS[] = {
-    {{STATION, "name", "name of this station where several share an archive"}, Kind::Text, 0, 0, nullptr},
-    {{STATION, "folder", "where files and unsent transmissions are kept"}, Kind::Path, 0, 0, nullptr},
-    {{STATION, "archive", "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: archive.db in the folder)"}, Kind::Text, 0, 0, nullptr},
-    {{STATION, "keep_days", "days after which files are removed (default: 0, never)"}, Kind::WholeNumber, 0, 36500, nullptr},
-    {{STATION, "keep_gigabytes", "size of the files above which the oldest days are removed (default: 0, never)"}, Kind::Number, 0, 1e6, nullptr},
-    {{STATION, "archive_days", "days after which this station's transmissions leave the archive (default: 0, never)"}, Kind::WholeNumber, 0, 36500, nullptr},
-    {{STATION, "archive_gigabytes", "size of an archive in a file above which the oldest transmissions leave it (default: 0, never)"}, Kind::Number, 0, 1e6, nullptr},
-    {{PAGE, "listen", "ADDRESS:PORT of the page (default: none)"}, Kind::Text, 0, 0, nullptr},
-    {{PAGE, "password", "hash of the page's password, as morsehost password makes it; needed where other machines reach the page"}, Kind::Text, 0, 0, nullptr},
-    {{PAGE, "certificate", "a PEM file with the page's certificate and its chain, for HTTPS"}, Kind::Path, 0, 0, nullptr},
-    {{PAGE, "key", "a PEM file with the certificate's key"}, Kind::Path, 0, 0, nullptr},
-    {{PAGE, "hosts", "names that the page is called by, separated by blanks"}, Kind::Text, 0, 0, nullptr},
-    {{MQTT, "url", "mqtt://USER:PASSWORD@HOST:PORT/PREFIX, or mqtts:// for TLS (default: none)"}, Kind::Text, 0, 0, nullptr},
-    {{MQTT, "ca", "a PEM file of who signed the broker's certificate (default: whom the system trusts)"}, Kind::Path, 0, 0, nullptr},
-    {{RECEIVER, "command", "a command line whose standard output is read"}, Kind::Text, 0, 0, nullptr},
-    {{RECEIVER, "file", "a recording, or a named pipe"}, Kind::Path, 0, 0, nullptr},
-    {{RECEIVER, "tcp", "HOST:PORT that sends samples"}, Kind::Text, 0, 0, nullptr},
-    {{RECEIVER, "repeat", "seconds after which a recording begins again (default: 0, never)"}, Kind::WholeNumber, 0, 86400, nullptr},
-    {{RECEIVER, "decoder", "Morse, band, or a decoder of the decoder modules file (default: Morse)"}, Kind::Text, 0, 0, nullptr},
-    {{RECEIVER, "save", "whether files are kept (default: true)"}, Kind::Switch, 0, 0, nullptr},
-    {{RECEIVER, "stall", "seconds without samples after which the receiver is started again (default: 30; 0: never)"}, Kind::WholeNumber, 0, 86400, nullptr},
-    {{RECEIVER, "rate", "samples a second"}, Kind::WholeNumber, 4000, 10000000, "rate", EVERY_DECODER | SAMPLES_ALONE},
-    {{RECEIVER, "format", "s16, f32, u8 or s8 (default: s16)"}, Kind::Text, 0, 0, "format", BAND | SAMPLES_ALONE},
-    {{RECEIVER, "iq", "whether samples are pairs of I and Q"}, Kind::Switch, 0, 0, "iq", BAND},
-    {{RECEIVER, "center", "frequency in Hz that 0 Hz of I and Q stands for"}, Kind::Number, 0, 3e12, "center", BAND},
-    {{RECEIVER, "frequency", "receive frequency in Hz"}, Kind::Number, 1, 3e12, "frequency", MORSE | TELEPRINTER},
-    {{RECEIVER, "pictures", "whether a picture of each transmission is kept beside its files (default: false)"}, Kind::Switch, 0, 0, "pictures", MORSE},
-    {{RECEIVER, "alphabet", "Morse alphabet"}, Kind::Text, 0, 0, "alphabet", MORSE | BAND},
-    {{RECEIVER, "map", "map for a teleprinter's characters"}, Kind::Text, 0, 0, "map", TELEPRINTER},
-    {{RECEIVER, "baud", "speed of a teleprinter in Bd (default: any of the usual ones)"}, Kind::Number, teleprinter::LOWEST_BAUD, teleprinter::HIGHEST_BAUD, "baud", TELEPRINTER},
-    {{RECEIVER, "shift", "between the tones of a teleprinter in Hz (default: any)"}, Kind::Number, teleprinter::LEAST_SHIFT_Hz, teleprinter::MOST_SHIFT_Hz, "shift", TELEPRINTER},
-    {{RECEIVER, "reverse", "whether mark is the lower tone of a teleprinter (default: either)"}, Kind::Switch, 0, 0, "reverse", TELEPRINTER},
-    {{RECEIVER, "only", "LOW-HIGH in Hz: signals of a band beyond these are left out"}, Kind::Text, 0, 0, "only", BAND},
-    {{RECEIVER, "tone", "pitch in Hz to keep to"}, Kind::Number, demodulator::LOWEST_SET_TONE_Hz, demodulator::HIGHEST_SET_TONE_Hz, "tone", MORSE | TELEPRINTER},
-    {{RECEIVER, "wpm", "speed to keep to"}, Kind::Number, demodulator::LOWEST_SET_SPEED_wpm, demodulator::HIGHEST_SET_SPEED_wpm, "wpm", MORSE},
+    {{STATION, "name", "name of this station where several share an archive"}, 0, 0, nullptr, Kind::Text},
+    {{STATION, "folder", "where files and unsent transmissions are kept"}, 0, 0, nullptr, Kind::Path},
+    {{STATION, "archive", "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: archive.db in the folder)"}, 0, 0, nullptr, Kind::Text},
+    {{STATION, "keep_days", "days after which files are removed (default: 0, never)"}, 0, 36500, nullptr, Kind::WholeNumber},
+    {{STATION, "keep_gigabytes", "size of the files above which the oldest days are removed (default: 0, never)"}, 0, 1e6, nullptr, Kind::Number},
+    {{STATION, "archive_days", "days after which this station's transmissions leave the archive (default: 0, never)"}, 0, 36500, nullptr, Kind::WholeNumber},
+    {{STATION, "archive_gigabytes", "size of an archive in a file above which the oldest transmissions leave it (default: 0, never)"}, 0, 1e6, nullptr, Kind::Number},
+    {{PAGE, "listen", "ADDRESS:PORT of the page (default: none)"}, 0, 0, nullptr, Kind::Text},
+    {{PAGE, "password", "hash of the page's password, as morsehost password makes it; needed where other machines reach the page"}, 0, 0, nullptr, Kind::Text},
+    {{PAGE, "certificate", "a PEM file with the page's certificate and its chain, for HTTPS"}, 0, 0, nullptr, Kind::Path},
+    {{PAGE, "key", "a PEM file with the certificate's key"}, 0, 0, nullptr, Kind::Path},
+    {{PAGE, "hosts", "names that the page is called by, separated by blanks"}, 0, 0, nullptr, Kind::Text},
+    {{MQTT, "url", "mqtt://USER:PASSWORD@HOST:PORT/PREFIX, or mqtts:// for TLS (default: none)"}, 0, 0, nullptr, Kind::Text},
+    {{MQTT, "ca", "a PEM file of who signed the broker's certificate (default: whom the system trusts)"}, 0, 0, nullptr, Kind::Path},
+    {{RECEIVER, "command", "a command line whose standard output is read"}, 0, 0, nullptr, Kind::Text},
+    {{RECEIVER, "file", "a recording, or a named pipe"}, 0, 0, nullptr, Kind::Path},
+    {{RECEIVER, "tcp", "HOST:PORT that sends samples"}, 0, 0, nullptr, Kind::Text},
+    {{RECEIVER, "repeat", "seconds after which a recording begins again (default: 0, never)"}, 0, 86400, nullptr, Kind::WholeNumber},
+    {{RECEIVER, "decoder", "Morse, band, or a decoder of the decoder modules file (default: Morse)"}, 0, 0, nullptr, Kind::Text},
+    {{RECEIVER, "save", "whether files are kept (default: true)"}, 0, 0, nullptr, Kind::Switch},
+    {{RECEIVER, "stall", "seconds without samples after which the receiver is started again (default: 30; 0: never)"}, 0, 86400, nullptr, Kind::WholeNumber},
+    {{RECEIVER, "rate", "samples a second"}, 4000, 10000000, "rate", Kind::WholeNumber, EVERY_DECODER | SAMPLES_ALONE},
+    {{RECEIVER, "format", "s16, f32, u8 or s8 (default: s16)"}, 0, 0, "format", Kind::Text, BAND | SAMPLES_ALONE},
+    {{RECEIVER, "iq", "whether samples are pairs of I and Q"}, 0, 0, "iq", Kind::Switch, BAND},
+    {{RECEIVER, "center", "frequency in Hz that 0 Hz of I and Q stands for"}, 0, 3e12, "center", Kind::Number, BAND},
+    {{RECEIVER, "frequency", "receive frequency in Hz"}, 1, 3e12, "frequency", Kind::Number, MORSE | TELEPRINTER},
+    {{RECEIVER, "pictures", "whether a picture of each transmission is kept beside its files (default: false)"}, 0, 0, "pictures", Kind::Switch, MORSE},
+    {{RECEIVER, "alphabet", "Morse alphabet"}, 0, 0, "alphabet", Kind::Text, MORSE | BAND},
+    {{RECEIVER, "map", "map for a teleprinter's characters"}, 0, 0, "map", Kind::Text, TELEPRINTER},
+    {{RECEIVER, "baud", "speed of a teleprinter in Bd (default: any of the usual ones)"}, teleprinter::LOWEST_BAUD, teleprinter::HIGHEST_BAUD, "baud", Kind::Number, TELEPRINTER},
+    {{RECEIVER, "shift", "between the tones of a teleprinter in Hz (default: any)"}, teleprinter::LEAST_SHIFT_Hz, teleprinter::MOST_SHIFT_Hz, "shift", Kind::Number, TELEPRINTER},
+    {{RECEIVER, "reverse", "whether mark is the lower tone of a teleprinter (default: either)"}, 0, 0, "reverse", Kind::Switch, TELEPRINTER},
+    {{RECEIVER, "only", "LOW-HIGH in Hz: signals of a band beyond these are left out"}, 0, 0, "only", Kind::Text, BAND},
+    {{RECEIVER, "tone", "pitch in Hz to keep to"}, demodulator::LOWEST_SET_TONE_Hz, demodulator::HIGHEST_SET_TONE_Hz, "tone", Kind::Number, MORSE | TELEPRINTER},
+    {{RECEIVER, "wpm", "speed to keep to"}, demodulator::LOWEST_SET_SPEED_wpm, demodulator::HIGHEST_SET_SPEED_wpm, "wpm", Kind::Number, MORSE},
 };
 // clang-format on
 
@@ -431,6 +431,21 @@ ReceiverSettings readReceiver(SectionReader& section, const QString& name, const
 }
 
 } // namespace
+
+int sampleBytes(const SampleFormat& format)
+{
+    const int channels = format.isComplex ? 2 : 1;
+    switch (format.word) {
+    case SampleFormat::Word::F32:
+        return 4 * channels;
+    case SampleFormat::Word::S16:
+        return 2 * channels;
+    case SampleFormat::Word::U8:
+    case SampleFormat::Word::S8:
+        break;
+    }
+    return channels;
+}
 
 bool ReceiverSettings::operator==(const ReceiverSettings& other) const
 {
