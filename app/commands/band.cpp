@@ -7,7 +7,10 @@
 #include "app/console/exitstatus.h"
 #include "app/options/alphabetoptions.h"
 #include "app/options/bandoptions.h"
+#include "app/receptionarchive.h"
 #include "signal/band/bandreceiver.h"
+#include "station/archive/archive.h"
+#include "station/archive/recording.h"
 #include "station/audio/bandsource.h"
 #include "station/bandstation.h"
 #include "station/io/folder.h"
@@ -35,6 +38,7 @@ struct BandOptions
     BandChoice input;
     demodulator::BandSettings settings;
     StationSettings station;
+    QString archive; ///< URL, empty for none
     BandForm form = BandForm::Lines;
     int colonCharacters = DEFAULT_COLON_CHARACTERS;
 };
@@ -84,6 +88,7 @@ BandOptions readOptions(Arguments& arguments)
             QDir::cleanPath(QDir::current().absoluteFilePath(arguments.text("save")));
     // A pipe is heard now, unless it is said otherwise.
     const auto now_us = static_cast<unsigned long long>(QDateTime::currentMSecsSinceEpoch()) * 1000;
+    options.archive = arguments.text("archive");
     const bool isNow = arguments.text("start") == QLatin1String("now");
     const std::optional<unsigned long long> given_us = isNow ? now_us : arguments.time("start");
     station.start_us = given_us.value_or(request.isPipe ? now_us : 0);
@@ -108,6 +113,64 @@ int statusOf(const BandRequest& request, const BandSource& source, const BandSta
     return status;
 }
 
+// Archives what a band holds, and passes all of it on.
+class ArchivingBandListener : public BandListener
+{
+public:
+    ArchivingBandListener(BandListener& next, ReceptionArchive& archive)
+        : m_next(next)
+        , m_archive(archive)
+    {
+    }
+
+    void found(const BandEntry& signal) override { m_next.found(signal); }
+    void text(const BandEntry& signal, const QString& text, std::int64_t time_us) override
+    {
+        m_next.text(signal, text, time_us);
+    }
+    void transmission(const Transmission& transmission) override
+    {
+        m_archive.add(transmission);
+        m_next.transmission(transmission);
+    }
+    void lost(const BandEntry& signal) override { m_next.lost(signal); }
+    void saving(const QString& message) override { m_next.saving(message); }
+
+private:
+    BandListener& m_next;
+    ReceptionArchive& m_archive;
+};
+
+// Of a recording: decoded otherwise, it is another one to the archive.
+QString keyOf(const BandOptions& options, const QString& start)
+{
+    const BandChoice& input = options.input;
+    if (options.archive.isEmpty() || input.request.isPipe)
+        return {};
+    const auto number = [](double value) { return QString::number(value, 'g', 15); };
+    return recordingKey(input.request.name,
+                        {QStringLiteral("band"), options.station.alphabet,
+                         QString::number(int(input.request.isComplex)), number(input.center_Hz),
+                         number(options.settings.lowest_Hz), number(options.settings.highest_Hz),
+                         number(options.settings.leastSnr_dB),
+                         QString::number(options.settings.mostSignals), start});
+}
+
+// Nothing, and said on standard error, when the archive cannot be asked.
+std::optional<bool> isArchived(const BandOptions& options, const QString& key)
+{
+    if (key.isEmpty())
+        return false;
+    QString error;
+    const std::unique_ptr<Archive> archive = Archive::open(options.archive, error);
+    const auto isThere = archive ? archive->hasRecording(key) : std::nullopt;
+    if (!isThere)
+        complain(QStringLiteral("archive"), archive ? archive->error() : error);
+    else if (*isThere)
+        complain(options.input.request.name, QStringLiteral("is in the archive"));
+    return isThere;
+}
+
 int run(Arguments& arguments)
 {
     BandOptions options = readOptions(arguments);
@@ -126,10 +189,20 @@ int run(Arguments& arguments)
         return EXIT_BAD_INPUT;
     }
 
+    const QString key = keyOf(options, arguments.text("start"));
+    const std::optional<bool> isThere = isArchived(options, key);
+    ReceptionArchive archive(options.archive);
+    if (!isThere || !archive.canBegin())
+        return EXIT_BAD_INPUT;
+    if (*isThere)
+        return EXIT_DONE;
+    archive.begin(key, options.input.request.name);
+
     Output output(STDOUT_FILENO);
     const auto reporter =
         makeBandReporter(options.form, options.input.center_Hz, options.colonCharacters, output);
-    BandStation station(options.station, options.input.center_Hz, *reporter);
+    ArchivingBandListener listener(*reporter, archive);
+    BandStation station(options.station, options.input.center_Hz, listener);
     if (!station.canBegin()) {
         complainOfAlphabet(options.station.alphabet, options.station.alphabetDirectory);
         return EXIT_BAD_INPUT;
@@ -137,7 +210,8 @@ int run(Arguments& arguments)
     demodulator::BandReceiver receiver(options.settings, station);
     std::vector<std::complex<float>> samples(PIECE_SAMPLES);
     double heard_s = 0.0;
-    while (!isInterrupted() && (!output.hasFailed() || !folder.isEmpty())) {
+    const bool isKept = !folder.isEmpty() || !options.archive.isEmpty();
+    while (!isInterrupted() && (!output.hasFailed() || isKept)) {
         const std::size_t count = opened.source->read(samples.data(), samples.size());
         if (count == 0)
             break;
@@ -149,7 +223,11 @@ int run(Arguments& arguments)
     receiver.finish();
     if (dropped > 0)
         complain(QStringLiteral("%1 signals were dropped: more than --most at once").arg(dropped));
-    return statusOf(options.input.request, *opened.source, station, output);
+    archive.end(isInterrupted()                    ? SourceEnd::Interrupted
+                : opened.source->error().isEmpty() ? SourceEnd::Whole
+                                                   : SourceEnd::Damaged);
+    const int status = statusOf(options.input.request, *opened.source, station, output);
+    return archive.finish() ? status : EXIT_BAD_INPUT;
 }
 
 } // namespace
@@ -171,6 +249,8 @@ Command bandCommand()
          "show the signals of the moment as a table; lines where standard output is not a "
          "terminal"},
         {"save", "DIR", "write the files of each signal into DIR (created when missing)"},
+        {"archive", "URL",
+         "archive each transmission: a file, or postgresql://USER:PASSWORD@HOST/DATABASE"},
         {"start", "TIME",
          "time of the first sample: ISO 8601, or 'now', by the clock (default: 'now' for standard "
          "input, 1970-01-01 00:00 UTC for a file)"},
