@@ -64,7 +64,7 @@ const KeyRow KEYS[] = {
     {{MQTT, "url", "mqtt://USER:PASSWORD@HOST:PORT/PREFIX, or mqtts:// for TLS (default: none)"}, 0, 0, nullptr, Kind::Text},
     {{MQTT, "ca", "a PEM file of who signed the broker's certificate (default: whom the system trusts)"}, 0, 0, nullptr, Kind::Path},
     {{RECEIVER, "command", "a command line whose standard output is read"}, 0, 0, nullptr, Kind::Text},
-    {{RECEIVER, "file", "a recording, or a named pipe"}, 0, 0, nullptr, Kind::Path},
+    {{RECEIVER, "file", "a recording, or a named pipe with samples like those of a command"}, 0, 0, nullptr, Kind::Path},
     {{RECEIVER, "tcp", "HOST:PORT that sends samples"}, 0, 0, nullptr, Kind::Text},
     {{RECEIVER, "repeat", "seconds after which a recording begins again (default: 0, never)"}, 0, 86400, nullptr, Kind::WholeNumber},
     {{RECEIVER, "decoder", "Morse, band, or a decoder of the decoder modules file (default: Morse)"}, 0, 0, nullptr, Kind::Text},
@@ -356,6 +356,19 @@ unsigned useOf(const QString& decoder)
     return decoder == QLatin1String("band") ? BAND : TELEPRINTER;
 }
 
+bool isPipe(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() && !file.isFile() && !file.isDir();
+}
+
+// As one word for the shell.
+QString quoted(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("'\\''")) +
+           QLatin1Char('\'');
+}
+
 ReceiverSettings readReceiver(SectionReader& section, const QString& name, const QDir& beside)
 {
     ReceiverSettings receiver;
@@ -381,6 +394,10 @@ ReceiverSettings readReceiver(SectionReader& section, const QString& name, const
     }
     if (!receiver.file.isEmpty() && !QFileInfo::exists(receiver.file))
         section.fail(QStringLiteral("no such file: %1").arg(receiver.file), "file");
+    if (isPipe(receiver.file)) {
+        receiver.command = QStringLiteral("exec cat ") + quoted(receiver.file);
+        receiver.file.clear();
+    }
     receiver.repeat_s = int(section.number("repeat", 0));
     if (section.has("decoder"))
         receiver.decoder = section.text("decoder");
