@@ -7,6 +7,7 @@
 #include "app/console/exitstatus.h"
 #include "app/options/alphabetoptions.h"
 #include "app/options/bandoptions.h"
+#include "app/options/tableoptions.h"
 #include "app/receptionarchive.h"
 #include "signal/band/bandreceiver.h"
 #include "station/archive/archive.h"
@@ -38,6 +39,7 @@ struct BandOptions
     BandChoice input;
     demodulator::BandSettings settings;
     StationSettings station;
+    BandMap map;
     QString archive; ///< URL, empty for none
     BandForm form = BandForm::Lines;
     int colonCharacters = DEFAULT_COLON_CHARACTERS;
@@ -83,6 +85,8 @@ BandOptions readOptions(Arguments& arguments)
     station.alphabet = alphabet.name;
     station.alphabetDirectory = alphabet.directory;
     station.source = request.name;
+    if (arguments.isSet("map"))
+        options.map = {arguments.text("map"), directoryOption(arguments, "maps", "maps")};
     if (arguments.isSet("save"))
         station.saveDirectory =
             QDir::cleanPath(QDir::current().absoluteFilePath(arguments.text("save")));
@@ -148,12 +152,18 @@ QString keyOf(const BandOptions& options, const QString& start)
     if (options.archive.isEmpty() || input.request.isPipe)
         return {};
     const auto number = [](double value) { return QString::number(value, 'g', 15); };
-    return recordingKey(input.request.name,
-                        {QStringLiteral("band"), options.station.alphabet,
-                         QString::number(int(input.request.isComplex)), number(input.center_Hz),
-                         number(options.settings.lowest_Hz), number(options.settings.highest_Hz),
-                         number(options.settings.leastSnr_dB),
-                         QString::number(options.settings.mostSignals), start});
+    QStringList parameters = {QStringLiteral("band"),
+                              options.station.alphabet,
+                              QString::number(int(input.request.isComplex)),
+                              number(input.center_Hz),
+                              number(options.settings.lowest_Hz),
+                              number(options.settings.highest_Hz),
+                              number(options.settings.leastSnr_dB),
+                              QString::number(options.settings.mostSignals),
+                              start};
+    if (options.map.name != BandMap().name)
+        parameters += options.map.name;
+    return recordingKey(input.request.name, parameters);
 }
 
 // Nothing, and said on standard error, when the archive cannot be asked.
@@ -176,6 +186,8 @@ int run(Arguments& arguments)
     BandOptions options = readOptions(arguments);
     if (!arguments.error().isEmpty())
         return EXIT_BAD_USAGE;
+    if (arguments.isSet("map") && !configureDecoderModules(arguments))
+        return EXIT_BAD_INPUT;
     const OpenedBand opened = openBand(options.input.request);
     if (!opened.source) {
         complain(options.input.request.name, opened.error);
@@ -203,9 +215,14 @@ int run(Arguments& arguments)
         {options.form, options.input.center_Hz, options.station.start_us, options.colonCharacters},
         output);
     ArchivingBandListener listener(*reporter, archive);
-    BandStation station(options.station, options.input.center_Hz, listener);
+    BandStation station(options.station, options.input.center_Hz, listener, options.map);
     if (!station.canBegin()) {
         complainOfAlphabet(options.station.alphabet, options.station.alphabetDirectory);
+        return EXIT_BAD_INPUT;
+    }
+    if (arguments.isSet("map") && !station.hasMap()) {
+        complain(QStringLiteral("no map '%1' is offered for a teleprinter (see 'morsehost maps')")
+                     .arg(options.map.name));
         return EXIT_BAD_INPUT;
     }
     demodulator::BandReceiver receiver(options.settings, station);
@@ -252,6 +269,10 @@ Command bandCommand()
         {"save", "DIR", "write the files of each signal into DIR (created when missing)"},
         {"archive", "URL",
          "archive each transmission: a file, or postgresql://USER:PASSWORD@HOST/DATABASE"},
+        {"map", "NAME",
+         "the map behind the decoder of a teleprinter that it is for (default: \"Default\", none)"},
+        mapsOption(),
+        decoderModulesOption(),
         {"start", "TIME",
          "time of the first sample: ISO 8601, or 'now', by the clock (default: 'now' for standard "
          "input, 1970-01-01 00:00 UTC for a file)"},
