@@ -4,13 +4,16 @@
 #include "signal/limits.h"
 #include "signal/teleprinter/line.h"
 #include "station/decoders.h"
+#include "station/page/httpserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -34,7 +37,8 @@ enum Use : unsigned {
     BAND = 2,
     TELEPRINTER = 4,
     EVERY_DECODER = MORSE | BAND | TELEPRINTER,
-    SAMPLES_ALONE = 8, ///< not for a file, which has its own
+    SAMPLES_ALONE = 8, ///< not for a recording
+    RECORDING_ALONE = 16,
 };
 
 struct KeyRow
@@ -44,7 +48,7 @@ struct KeyRow
     double most;
     const char* option; ///< of the decoder's command line, null where the station uses it itself
     Kind kind;
-    unsigned use = EVERY_DECODER; ///< of an option
+    unsigned use = EVERY_DECODER; ///< of a receiver's key
 };
 
 // clang-format off
@@ -66,10 +70,10 @@ const KeyRow KEYS[] = {
     {{RECEIVER, "command", "a command line whose standard output is read"}, 0, 0, nullptr, Kind::Text},
     {{RECEIVER, "file", "a recording, or a named pipe with samples like those of a command"}, 0, 0, nullptr, Kind::Path},
     {{RECEIVER, "tcp", "HOST:PORT that sends samples"}, 0, 0, nullptr, Kind::Text},
-    {{RECEIVER, "repeat", "seconds after which a recording begins again (default: 0, never)"}, 0, 86400, nullptr, Kind::WholeNumber},
+    {{RECEIVER, "repeat", "seconds after which a recording begins again (default: 0, never)"}, 0, 86400, nullptr, Kind::WholeNumber, EVERY_DECODER | RECORDING_ALONE},
     {{RECEIVER, "decoder", "Morse, band, or a decoder of the decoder modules file (default: Morse)"}, 0, 0, nullptr, Kind::Text},
     {{RECEIVER, "save", "whether files are kept (default: true)"}, 0, 0, nullptr, Kind::Switch},
-    {{RECEIVER, "stall", "seconds without samples after which the receiver is started again (default: 30; 0: never)"}, 0, 86400, nullptr, Kind::WholeNumber},
+    {{RECEIVER, "stall", "seconds without samples after which the receiver is started again (default: 30; 0: never)"}, 0, 86400, nullptr, Kind::WholeNumber, EVERY_DECODER | SAMPLES_ALONE},
     {{RECEIVER, "rate", "samples a second"}, 4000, 10000000, "rate", Kind::WholeNumber, EVERY_DECODER | SAMPLES_ALONE},
     {{RECEIVER, "format", "s16, f32, u8 or s8 (default: s16)"}, 0, 0, "format", Kind::Text, BAND | SAMPLES_ALONE},
     {{RECEIVER, "iq", "whether samples are pairs of I and Q"}, 0, 0, "iq", Kind::Switch, BAND},
@@ -165,12 +169,11 @@ public:
     {
     }
 
-    void fail(const QString& text, const char* key = "")
-    {
-        m_faults.push_back({m_lines.of(m_section, QLatin1String(key)), text});
-    }
+    void fail(const QString& text, const char* key = "") { m_faults.push_back({line(key), text}); }
 
     bool has(const char* key) const { return m_settings.contains(pathOf(key)); }
+    bool isOf(const KeyRow& row) const { return qstrcmp(row.key.section, m_kind) == 0; }
+    int line(const char* key = "") const { return m_lines.of(m_section, QLatin1String(key)); }
     /// Values that are none give nothing, or `otherwise`: check() has the faults.
     QString text(const char* key) const
     {
@@ -255,7 +258,7 @@ private:
     const KeyRow* findRow(const char* key) const
     {
         for (const KeyRow& row : KEYS) {
-            if (qstrcmp(row.key.section, m_kind) == 0 && qstrcmp(row.key.name, key) == 0)
+            if (isOf(row) && qstrcmp(row.key.name, key) == 0)
                 return &row;
         }
         return nullptr;
@@ -275,6 +278,11 @@ private:
     std::vector<ConfigurationFault>& m_faults;
 };
 
+bool isOnServer(const QString& archive)
+{
+    return QUrl(archive).scheme() == QLatin1String("postgresql");
+}
+
 QString readPath(SectionReader& section, const char* key, const QDir& beside)
 {
     const QString given = section.text(key);
@@ -283,6 +291,41 @@ QString readPath(SectionReader& section, const char* key, const QDir& beside)
     QString path = QDir::cleanPath(beside.absoluteFilePath(given));
     if (!QFileInfo::exists(path))
         section.fail(QStringLiteral("no such file: %1").arg(path), key);
+    return path;
+}
+
+QString readFolder(SectionReader& section, const QDir& beside)
+{
+    const QString given = section.text("folder");
+    if (given.isEmpty())
+        section.fail(QStringLiteral("folder is missing in [station]"));
+    QString path = QDir::cleanPath(beside.absoluteFilePath(given));
+    QFileInfo there(path);
+    while (!there.exists() && !there.isRoot())
+        there.setFile(there.path());
+    if (!there.isDir())
+        section.fail(QStringLiteral("%1 is not a folder").arg(there.filePath()), "folder");
+    return path;
+}
+
+QString readArchive(SectionReader& section, const QString& folder, const QDir& beside)
+{
+    QString given = section.text("archive");
+    if (given.isEmpty())
+        return QDir(folder).filePath(QStringLiteral("archive.db"));
+    if (isOnServer(given)) {
+        if (QUrl(given).path().indexOf(QLatin1Char('/')) != 0 || QUrl(given).path().size() < 2)
+            section.fail(QStringLiteral("archive names no database"), "archive");
+        return given;
+    }
+    if (given.contains(QLatin1String("://")))
+        section.fail(
+            QStringLiteral("archive takes a file or postgresql://USER:PASSWORD@HOST/DATABASE"),
+            "archive");
+    const QString file = QString(given).remove(QRegularExpression(QStringLiteral("^sqlite:")));
+    QString path = QDir::cleanPath(beside.absoluteFilePath(file));
+    if (QFileInfo(path).isDir())
+        section.fail(QStringLiteral("%1 is a folder").arg(path), "archive");
     return path;
 }
 
@@ -323,7 +366,18 @@ PageSettings readPage(SectionReader& section, const QDir& beside)
     page.key = readPath(section, "key", beside);
     if (page.certificate.isEmpty() != page.key.isEmpty())
         section.fail(QStringLiteral("certificate and key belong together"));
+    else if (QFileInfo::exists(page.certificate) && QFileInfo::exists(page.key)) {
+        const QString fault = certificateFault(page.certificate, page.key);
+        if (!fault.isEmpty())
+            section.fail(fault, "certificate");
+    }
     page.hosts = section.text("hosts").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& host : qAsConst(page.hosts)) {
+        if (host.contains(QLatin1Char('/')) || host.contains(QLatin1Char(':')))
+            section.fail(
+                QStringLiteral("hosts takes names such as radio.example, not '%1'").arg(host),
+                "hosts");
+    }
     section.check();
     return page;
 }
@@ -403,7 +457,8 @@ ReceiverSettings readReceiver(SectionReader& section, const QString& name, const
         receiver.decoder = section.text("decoder");
     receiver.isSaved = section.isOn("save", true);
     receiver.stall_s = int(section.number("stall", receiver.stall_s));
-    receiver.samples.rate_Hz = section.number("rate", receiver.samples.rate_Hz);
+    const unsigned use = useOf(receiver.decoder);
+    receiver.samples.rate_Hz = section.number("rate", use == BAND ? 48000 : 8000);
     receiver.samples.isComplex = section.isOn("iq", false);
     receiver.samples.center_Hz = section.number("center", 0);
     const QString format = section.text("format");
@@ -417,23 +472,32 @@ ReceiverSettings readReceiver(SectionReader& section, const QString& name, const
     if (!isFormat)
         section.fail(QStringLiteral("format takes s16, f32, u8 or s8, not '%1'").arg(format),
                      "format");
-    const unsigned use = useOf(receiver.decoder);
     const QStringList teleprinters = teleprinterDecoders();
     if (use == TELEPRINTER && !teleprinters.contains(receiver.decoder))
         section.fail(QStringLiteral("decoder takes Morse, band, %1, not '%2'")
                          .arg(teleprinters.join(QLatin1String(", ")), receiver.decoder),
                      "decoder");
+    const bool isRecording = !receiver.file.isEmpty();
+    receiver.lines[QString()] = section.line();
     for (const KeyRow& row : KEYS) {
-        if (!row.option || !section.has(row.key.name))
+        if (!section.isOf(row) || !section.has(row.key.name))
             continue;
+        receiver.lines[QLatin1String(row.key.name)] = section.line(row.key.name);
         if ((row.use & use) == 0)
             section.fail(QStringLiteral("%1 is not for the decoder %2")
                              .arg(QLatin1String(row.key.name), receiver.decoder),
                          row.key.name);
-        if ((row.use & SAMPLES_ALONE) != 0 && !receiver.file.isEmpty())
-            section.fail(QStringLiteral("%1 is for a command or an address; a file has its own")
+        if ((row.use & SAMPLES_ALONE) != 0 && isRecording)
+            section.fail(QStringLiteral("%1 is for a command, a pipe or an address, not for a "
+                                        "recording")
                              .arg(QLatin1String(row.key.name)),
                          row.key.name);
+        if ((row.use & RECORDING_ALONE) != 0 && !isRecording)
+            section.fail(
+                QStringLiteral("%1 is for a recording alone").arg(QLatin1String(row.key.name)),
+                row.key.name);
+        if (!row.option)
+            continue;
         const QString option = QStringLiteral("--") + QLatin1String(row.option);
         if (row.kind == Kind::Switch) {
             if (section.isOn(row.key.name, false))
@@ -504,19 +568,13 @@ StationConfiguration readConfiguration(const QString& path, std::vector<Configur
     if (!configuration.name.isEmpty() && !isUsableName(configuration.name))
         station.fail(QStringLiteral("a station's name has letters, digits, '-' and '_' only"),
                      "name");
-    configuration.folder = station.text("folder");
-    if (configuration.folder.isEmpty())
-        station.fail(QStringLiteral("folder is missing in [station]"));
-    configuration.folder = QDir::cleanPath(beside.absoluteFilePath(configuration.folder));
-    configuration.archive = station.text("archive");
-    if (configuration.archive.isEmpty())
-        configuration.archive = QDir(configuration.folder).filePath(QStringLiteral("archive.db"));
+    configuration.folder = readFolder(station, beside);
+    configuration.archive = readArchive(station, configuration.folder, beside);
     configuration.keepDays = int(station.number("keep_days", 0));
     configuration.keepGigabytes = station.number("keep_gigabytes", 0);
     configuration.archiveDays = int(station.number("archive_days", 0));
     configuration.archiveGigabytes = station.number("archive_gigabytes", 0);
-    if (configuration.archiveGigabytes > 0 &&
-        configuration.archive.startsWith(QLatin1String("postgresql:")))
+    if (configuration.archiveGigabytes > 0 && isOnServer(configuration.archive))
         station.fail(QStringLiteral("archive_gigabytes is for an archive in a file"),
                      "archive_gigabytes");
     station.check();

@@ -3,6 +3,7 @@
 #include "station/service/retention.h"
 #include "station/service/stationfile.h"
 
+#include "support/certificate.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void everyKeyArrives()
     {
         write(path("evening.flac"), "x");
+        QVERIFY(testsupport::makeCertificate(path("certificate.pem"), path("key.pem")));
         QStringList faults;
         const StationConfiguration configuration = read(R"([station]
 name=north
@@ -60,8 +62,8 @@ archive_days=365
 [page]
 listen="[::1]:8074"
 password=$y$j9T$F5Jx5fExrKuPp53xLKQ..1$X3DX6M94c7o.9agCG9G317fhZg9SqC.5i5rd.RhAtQ7
-certificate=evening.flac
-key=evening.flac
+certificate=certificate.pem
+key=key.pem
 hosts=radio.example north.example
 [mqtt]
 url=mqtts://me:secret@broker/radio
@@ -100,8 +102,8 @@ only=7000000-7040000
         QCOMPARE(configuration.page.address, QString("::1"));
         QCOMPARE(configuration.page.port, 8074);
         QVERIFY(configuration.page.passwordHash.startsWith("$y$"));
-        QCOMPARE(configuration.page.certificate, path("evening.flac"));
-        QCOMPARE(configuration.page.key, path("evening.flac"));
+        QCOMPARE(configuration.page.certificate, path("certificate.pem"));
+        QCOMPARE(configuration.page.key, path("key.pem"));
         QCOMPARE(configuration.page.hosts, QStringList({"radio.example", "north.example"}));
         QCOMPARE(configuration.mqtt.url, QString("mqtts://me:secret@broker/radio"));
         QCOMPARE(configuration.mqtt.ca, path("evening.flac"));
@@ -139,6 +141,37 @@ only=7000000-7040000
         QCOMPARE(receiver.command, "exec cat '" + path("it'\\''s") + "'");
         QCOMPARE(receiver.file, QString());
         QCOMPARE(receiver.options, QStringList({"--rate", "12000"}));
+    }
+
+    void anArchiveIsBesideTheFile()
+    {
+        QStringList faults;
+        for (const char* const archive : {"heard.db", "sqlite:heard.db"})
+            QCOMPARE(read(QByteArray("[station]\nfolder=kept\narchive=") + archive +
+                              "\n[receiver a]\ncommand=x\n",
+                          faults)
+                         .archive,
+                     path("heard.db"));
+        QCOMPARE(faults, QStringList());
+    }
+
+    void samplesHaveTheRateThatTheirDecoderTakes_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<double>("rate_Hz");
+        QTest::newRow("of a signal") << QByteArray() << 8000.0;
+        QTest::newRow("of a band") << QByteArray("decoder=band\n") << 48000.0;
+        QTest::newRow("given") << QByteArray("decoder=band\nrate=12000\n") << 12000.0;
+    }
+    void samplesHaveTheRateThatTheirDecoderTakes()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(double, rate_Hz);
+        QStringList faults;
+        const StationConfiguration configuration =
+            read("[station]\nfolder=kept\n[receiver a]\ncommand=x\n" + keys, faults);
+        QCOMPARE(configuration.receivers[0].samples.rate_Hz, rate_Hz);
+        QCOMPARE(faults, QStringList());
     }
 
     void theArchiveIsInTheFolderByDefault()
@@ -201,8 +234,24 @@ only=7000000-7040000
         QTest::newRow("a key of a single signal") << head + one + "decoder=band\nwpm=20\n"
                                                   << "6: wpm is not for the decoder band";
         QTest::newRow("a rate of a file") << head + "[receiver a]\nfile=.\nrate=8000\n"
-                                          << "5: rate is for a command or an address; a file has "
-                                             "its own";
+                                          << "5: rate is for a command, a pipe or an address, "
+                                             "not for a recording";
+        QTest::newRow("a recording that cannot stall")
+            << head + "[receiver a]\nfile=.\nstall=5\n"
+            << "5: stall is for a command, a pipe or an address, not for a recording";
+        QTest::newRow("a command that is repeated") << head + one + "repeat=5\n"
+                                                    << "5: repeat is for a recording alone";
+        QTest::newRow("a folder below a file")
+            << QByteArray("[station]\nfolder=/dev/null/kept\n") + one
+            << "2: /dev/null is not a folder";
+        QTest::newRow("an archive on no server")
+            << head + "archive=mysql://h/r\n" + one
+            << "3: archive takes a file or postgresql://USER:PASSWORD@HOST/DATABASE";
+        QTest::newRow("an archive in no database")
+            << head + "archive=postgresql://h\n" + one << "3: archive names no database";
+        QTest::newRow("an archive that is a folder")
+            << head + "archive=.\n" + one
+            << QString("3: %1 is a folder").arg(QFileInfo(path("x")).path());
         QTest::newRow("pictures of nothing") << head + one + "pictures=yes\nsave=no\n"
                                              << "5: pictures need save=true";
         QTest::newRow("the size of a server")
@@ -230,6 +279,11 @@ only=7000000-7040000
              QString("7: no such file: %1").arg(path("gone.pem")));
         page("a key without a certificate", "listen=127.0.0.1:8073\nkey=station1.ini\n",
              "5: certificate and key belong together");
+        page("a certificate that is none",
+             "listen=127.0.0.1:8073\ncertificate=station1.ini\nkey=station1.ini\n",
+             QString("7: %1: no start line").arg(path("station1.ini")));
+        page("an address for a name", "listen=127.0.0.1:8073\nhosts=http://radio.example\n",
+             "7: hosts takes names such as radio.example, not 'http://radio.example'");
         QTest::newRow("no broker") << head + one + "[mqtt]\nurl=broker\n"
                                    << "6: url: not mqtt://HOST/PREFIX or mqtts://HOST/PREFIX";
         QTest::newRow("no receiver") << head << "0: names no receiver";
