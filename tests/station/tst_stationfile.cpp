@@ -67,7 +67,7 @@ key=key.pem
 hosts=radio.example north.example
 [mqtt]
 url=mqtts://me:secret@broker/radio
-ca=evening.flac
+ca=certificate.pem
 [receiver hf-1]
 command="rtl_fm -f 7.025M | sox - -t raw -"
 decoder=Baudot
@@ -106,7 +106,7 @@ only=7000000-7040000
         QCOMPARE(configuration.page.key, path("key.pem"));
         QCOMPARE(configuration.page.hosts, QStringList({"radio.example", "north.example"}));
         QCOMPARE(configuration.mqtt.url, QString("mqtts://me:secret@broker/radio"));
-        QCOMPARE(configuration.mqtt.ca, path("evening.flac"));
+        QCOMPARE(configuration.mqtt.ca, path("certificate.pem"));
         QCOMPARE(configuration.mqtt.station, QString("north"));
         QCOMPARE(configuration.mqtt.folder, path("kept/unpublished"));
         QCOMPARE(configuration.receivers.size(), std::size_t(3));
@@ -258,7 +258,7 @@ only=7000000-7040000
             << QByteArray("[station]\nfolder=kept\narchive=postgresql://h/r\n"
                           "archive_gigabytes=1\n") +
                    one
-            << "4: archive_gigabytes is for an archive in a file";
+            << "4: archive_gigabytes is for an archive in a file; archive_days is for a server too";
         QTest::newRow("a section twice")
             << head + one + one << "5: 'receiver a' stands in line 3 already";
         QTest::newRow("rubbish") << head + one + "rubbish\n"
@@ -286,6 +286,9 @@ only=7000000-7040000
              "7: hosts takes names such as radio.example, not 'http://radio.example'");
         QTest::newRow("no broker") << head + one + "[mqtt]\nurl=broker\n"
                                    << "6: url: not mqtt://HOST/PREFIX or mqtts://HOST/PREFIX";
+        QTest::newRow("an authority that is none")
+            << head + one + "[mqtt]\nurl=mqtts://h\nca=station1.ini\n"
+            << QString("7: %1: no certificate or crl found").arg(path("station1.ini"));
         QTest::newRow("no receiver") << head << "0: names no receiver";
         QTest::newRow("no folder")
             << QByteArray("[station]\nname=a\n") + one << "1: folder is missing in [station]";
