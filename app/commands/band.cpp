@@ -200,7 +200,7 @@ int run(Arguments& arguments)
     }
     options.settings.format = opened.source->format();
     const QString& folder = options.station.saveDirectory;
-    const QString refusal = folder.isEmpty() ? QString() : makeWritable(folder);
+    const QString refusal = folder.isEmpty() ? QString() : makeWritableForDays(folder);
     if (!refusal.isEmpty()) {
         complain(folder, refusal);
         return EXIT_BAD_INPUT;
@@ -271,7 +271,8 @@ Command bandCommand()
         {"table", nullptr,
          "show the signals of the moment as a table; lines where standard output is not a "
          "terminal"},
-        {"save", "DIR", "write the files of each signal into DIR (created when missing)"},
+        {"save", "DIR",
+         "write the files of each signal into DIR (created when missing; {day} is the day)"},
         {"archive", "URL",
          "archive each transmission: a file, or postgresql://USER:PASSWORD@HOST/DATABASE"},
         {"map", "NAME",

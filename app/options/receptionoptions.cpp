@@ -51,7 +51,8 @@ std::vector<OptionRow> receptionOptionRows(std::vector<OptionRow> more, StartWor
     std::vector<OptionRow> rows = {
         startRow(words),
         {"save", "DIR",
-         "write code file, text file and result documents into DIR (created when missing)"},
+         "write code file, text file and result documents into DIR (created when missing; {day} is "
+         "the day)"},
         {"archive", "URL",
          "archive each transmission: a file, or postgresql://USER:PASSWORD@HOST/DATABASE"},
         {"frequency", "HZ", "receive frequency, for file names and reports"},
