@@ -60,7 +60,7 @@ const std::vector<KeyRow>& keyRows()
         {{STATION, "folder", "where files and unsent transmissions are kept"}, 0, 0, nullptr, Kind::Path},
         {{STATION, "archive", "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: archive.db in the folder)"}, 0, 0, nullptr, Kind::Text},
         {{STATION, "keep_days", "days after which files are removed (default: 0, never)"}, 0, 36500, nullptr, Kind::WholeNumber},
-        {{STATION, "keep_gigabytes", "size of the files above which the oldest days are removed (default: 0, never)"}, 0, 1e6, nullptr, Kind::Number},
+        {{STATION, "keep_gigabytes", "size of the files above which the oldest days are removed, then the oldest files of today (default: 0, never)"}, 0, 1e6, nullptr, Kind::Number},
         {{STATION, "archive_days", "days after which this station's transmissions leave the archive (default: 0, never)"}, 0, 36500, nullptr, Kind::WholeNumber},
         {{STATION, "archive_gigabytes", "size of an archive in a file above which the oldest transmissions leave it (default: 0, never)"}, 0, 1e6, nullptr, Kind::Number},
         {{PAGE, "listen", "ADDRESS:PORT of the page (default: none)"}, 0, 0, nullptr, Kind::Text},
