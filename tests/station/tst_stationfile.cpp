@@ -269,6 +269,10 @@ only=7000000-7040000
         QTest::newRow("a folder below a file")
             << QByteArray("[station]\nfolder=/dev/null/kept\n") + one
             << "2: /dev/null is not a folder";
+        write(path("taken/unsent"), "a file");
+        QTest::newRow("a file where a folder has to be")
+            << QByteArray("[station]\nfolder=taken\n") + one
+            << QString("2: %1 is not a folder").arg(path("taken/unsent"));
         QTest::newRow("an archive on no server")
             << head + "archive=mysql://h/r\n" + one
             << "3: archive takes a file or postgresql://USER:PASSWORD@HOST/DATABASE";
