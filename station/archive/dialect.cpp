@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "station/archive/dialect.h"
 
+#include "station/archive/archive.h"
+
 #include <QSqlDatabase>
 #include <QUrl>
 #include <QUrlQuery>
@@ -34,6 +36,24 @@ void setUpPostgresql(QSqlDatabase& database, const QString& url)
         options += QStringLiteral(";%1='%2'").arg(key, text);
     }
     database.setConnectOptions(options);
+}
+
+QString postgresqlUrlFault(const QString& url)
+{
+    // QUrl has no port where what stands there is none, like where nothing does.
+    const QString server = url.section(QLatin1Char('/'), 2, 2).section(QLatin1Char('@'), -1);
+    const QString behindAddress = server.section(QLatin1Char(']'), -1);
+    const int colon = behindAddress.indexOf(QLatin1Char(':'));
+    bool isNumber = false;
+    const int port = behindAddress.mid(colon + 1).toInt(&isNumber);
+    if (colon >= 0 && (!isNumber || port < 1 || port > 65535))
+        return QStringLiteral("has no port from 1 to 65535");
+    const QUrl parsed(url);
+    if (!parsed.isValid())
+        return QStringLiteral("is not postgresql://USER:PASSWORD@HOST:PORT/DATABASE");
+    if (parsed.path().size() < 2)
+        return QStringLiteral("names no database");
+    return {};
 }
 
 QString sqliteMatch(const std::vector<WantedWord>& wanted)
@@ -77,6 +97,7 @@ QString postgresqlArray(const QStringList& words)
 
 const ArchiveDialect SQLITE = {
     "QSQLITE",
+    nullptr,
     setUpSqlite,
     {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"},
     "BEGIN IMMEDIATE",
@@ -133,6 +154,7 @@ const ArchiveDialect SQLITE = {
 
 const ArchiveDialect POSTGRESQL = {
     "QPSQL",
+    postgresqlUrlFault,
     setUpPostgresql,
     {},
     "BEGIN",
@@ -184,7 +206,7 @@ const ArchiveDialect POSTGRESQL = {
 
 const ArchiveDialect& archiveDialect(const QString& url)
 {
-    return QUrl(url).scheme() == QLatin1String("postgresql") ? POSTGRESQL : SQLITE;
+    return isArchiveOnServer(url) ? POSTGRESQL : SQLITE;
 }
 
 } // namespace morsehost

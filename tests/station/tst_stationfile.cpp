@@ -241,7 +241,10 @@ only=7000000-7040000
                                  << "4: tcp takes HOST:PORT, not 'host'";
         QTest::newRow("a name that leads out of the folder")
             << head + "[receiver ../a]\ncommand=x\n"
-            << "3: a receiver's name has letters, digits, '-' and '_' only";
+            << "3: a receiver's name has letters from A to Z, digits, '-' and '_' only, 64 at most";
+        QTest::newRow("a name with another letter")
+            << head + "[receiver f\xc3\xa4rn]\ncommand=x\n"
+            << "3: a receiver's name has letters from A to Z, digits, '-' and '_' only, 64 at most";
         QTest::newRow("a comma without quotes")
             << head + "[receiver a]\ncommand=a, b\n"
             << "4: command holds a comma: put the value between quotes";
@@ -278,6 +281,11 @@ only=7000000-7040000
             << "3: archive takes a file or postgresql://USER:PASSWORD@HOST/DATABASE";
         QTest::newRow("an archive in no database")
             << head + "archive=postgresql://h\n" + one << "3: archive names no database";
+        for (const char* const port : {"abc", "0", "65536", "-1"}) {
+            QTest::addRow("an archive at the port %s", port)
+                << head + "archive=postgresql://u@h:" + port + "/db\n" + one
+                << "3: archive has no port from 1 to 65535";
+        }
         QTest::newRow("an archive that is a folder")
             << head + "archive=.\n" + one
             << QString("3: %1 is a folder").arg(QFileInfo(path("x")).path());
@@ -297,6 +305,14 @@ only=7000000-7040000
         QTest::newRow("a command that is cut off")
             << head + "[receiver a]\ncommand=true; rtl_fm\n"
             << "4: command holds a ';': put the value between quotes";
+        QTest::newRow("a quote that is not closed")
+            << head + "[receiver a]\ntone=600\ncommand=\"rtl_fm -f 7M\nrate=12000\n"
+            << "5: a quote is not closed in this line";
+        QTest::newRow("a quote that is not closed in a comment")
+            << head + "# 3\" of rain\n" + one << "3: a quote is not closed in this line";
+        QTest::newRow("a line that goes on in the next one")
+            << head + "[receiver a]\ncommand=true \\\n"
+            << "4: a line cannot end in a '\\'";
         QTest::newRow("rubbish") << head + one + "rubbish\n"
                                  << "5: neither a section nor KEY=VALUE";
         const auto page = [&](const char* name, const QByteArray& keys, const QString& fault) {
