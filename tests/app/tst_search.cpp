@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // From a recording through the archive to what a search prints.
+#include "support/files.h"
 #include "support/program.h"
 
 #include <QDir>
@@ -239,6 +240,23 @@ private Q_SLOTS:
         const Ended ended = search(words);
         QCOMPARE(ended.status, 2);
         QVERIFY2(ended.err.contains(complaint), ended.err.constData());
+    }
+
+    void aFileThatIsNoArchiveIsNamed()
+    {
+        const QString file = writeFile(m_folder.filePath("notes.txt"), QByteArray(5000, 'x'));
+        const Ended ended = run({"search", "--archive", file});
+        QCOMPARE(ended.status, 1);
+        QVERIFY2(ended.err.startsWith("morsehost: " + file.toUtf8() + ": "), ended.err.constData());
+        QCOMPARE(contentOf(file), QByteArray(5000, 'x'));
+    }
+
+    void aPortThatIsNoneIsRefused()
+    {
+        const Ended ended = run({"search", "--archive", "postgresql://u:secret@localhost:abc/db"});
+        QCOMPARE(ended.status, 1);
+        QCOMPARE(ended.err,
+                 QByteArray("morsehost: archive: the URL has no port from 1 to 65535\n"));
     }
 
     void anArchiveThatIsNotThereIsNotMade()
