@@ -51,6 +51,11 @@ bool isArchiveOnServer(const QString& url);
 /// What is wrong with the URL of an archive on a server ("has no port ..."); empty when nothing is
 /// known to be, and of a file.
 QString archiveUrlFault(const QString& url);
+/// The path of an archive that is a file.
+QString archivePath(const QString& url);
+/// Why a file that is there is none ("is no archive"); empty when nothing is known to be wrong, as
+/// of one that may not be read.
+QString archiveFileFault(const QString& path);
 
 /// One connection, used by the thread that opened it. An operation that fails returns nothing and
 /// leaves the reason in `error()`; the connection is then to be opened again.
@@ -59,7 +64,8 @@ class Archive
 public:
     /// `url` is a path or "sqlite:PATH" for a file of this machine, made when it is missing, or
     /// "postgresql://USER:PASSWORD@HOST:PORT/DATABASE". Null, with the reason, when it cannot be
-    /// opened, or holds an archive of another version.
+    /// opened, holds an archive of another version, or, a file, what is no archive. A reason begins
+    /// with the path of a file.
     static std::unique_ptr<Archive> open(const QString& url, QString& error);
     ~Archive();
     Archive(const Archive&) = delete;
@@ -90,8 +96,10 @@ public:
     const QString& error() const { return m_error; }
 
 private:
-    Archive(const QString& connection, const ArchiveDialect& dialect);
+    /// `place` stands before its errors.
+    Archive(const QString& connection, const ArchiveDialect& dialect, const QString& place);
 
+    void fail(const QString& reason) { m_error = m_place + reason; }
     bool prepareSchema();
     bool run(const QString& sql);
     bool run(QSqlQuery& query);
@@ -121,6 +129,7 @@ private:
 
     QString m_connection; ///< its name
     const ArchiveDialect& m_dialect;
+    QString m_place;
     QString m_error;
 };
 

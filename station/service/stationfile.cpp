@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
@@ -65,9 +64,7 @@ QString readFolder(SectionReader& section, const QDir& beside)
 
 QString readArchive(SectionReader& section, const QString& folder, const QDir& beside)
 {
-    QString given = section.text("archive");
-    if (given.isEmpty())
-        return QDir(folder).filePath(QStringLiteral("archive.db"));
+    const QString given = section.text("archive");
     if (isArchiveOnServer(given)) {
         const QString fault = archiveUrlFault(given);
         if (!fault.isEmpty())
@@ -78,10 +75,10 @@ QString readArchive(SectionReader& section, const QString& folder, const QDir& b
         section.fail(
             QStringLiteral("archive takes a file or postgresql://USER:PASSWORD@HOST/DATABASE"),
             "archive");
-    const QString file = QString(given).remove(QRegularExpression(QStringLiteral("^sqlite:")));
-    QString path = QDir::cleanPath(beside.absoluteFilePath(file));
-    if (QFileInfo(path).isDir())
-        section.fail(QStringLiteral("%1 is a folder").arg(path), "archive");
+    QString path = given.isEmpty() ? QDir(folder).filePath(QStringLiteral("archive.db"))
+                                   : QDir::cleanPath(beside.absoluteFilePath(archivePath(given)));
+    if (const QString fault = archiveFileFault(path); !fault.isEmpty())
+        section.fail(path + QLatin1Char(' ') + fault, given.isEmpty() ? "folder" : "archive");
     return path;
 }
 
