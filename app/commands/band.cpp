@@ -2,6 +2,7 @@
 // morsehost band: every keyed signal of a band at once.
 #include "app/commands/commands.h"
 
+#include "app/bandpictures.h"
 #include "app/bandreporter.h"
 #include "app/console/complain.h"
 #include "app/console/exitstatus.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 
 #include <complex>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -90,6 +92,8 @@ BandOptions readOptions(Arguments& arguments)
     if (arguments.isSet("save"))
         station.saveDirectory =
             QDir::cleanPath(QDir::current().absoluteFilePath(arguments.text("save")));
+    else if (arguments.isSet("pictures"))
+        arguments.fail(QStringLiteral("--pictures needs --save"));
     // A pipe is heard now, unless it is said otherwise.
     const auto now_us = static_cast<unsigned long long>(QDateTime::currentMSecsSinceEpoch()) * 1000;
     options.archive = arguments.text("archive");
@@ -118,30 +122,22 @@ int statusOf(const BandRequest& request, const BandSource& source, const BandSta
 }
 
 // Archives what a band holds, and passes all of it on.
-class ArchivingBandListener : public BandListener
+class ArchivingBandListener : public PassingBandListener
 {
 public:
     ArchivingBandListener(BandListener& next, ReceptionArchive& archive)
-        : m_next(next)
+        : PassingBandListener(next)
         , m_archive(archive)
     {
     }
 
-    void found(const BandEntry& signal) override { m_next.found(signal); }
-    void text(const BandEntry& signal, const QString& text, std::int64_t time_us) override
-    {
-        m_next.text(signal, text, time_us);
-    }
     void transmission(const Transmission& transmission) override
     {
         m_archive.add(transmission);
-        m_next.transmission(transmission);
+        PassingBandListener::transmission(transmission);
     }
-    void lost(const BandEntry& signal) override { m_next.lost(signal); }
-    void saving(const QString& message) override { m_next.saving(message); }
 
 private:
-    BandListener& m_next;
     ReceptionArchive& m_archive;
 };
 
@@ -225,7 +221,12 @@ int run(Arguments& arguments)
         {options.form, options.input.center_Hz, options.station.start_us, options.colonCharacters},
         output);
     ArchivingBandListener listener(*reporter, archive);
-    BandStation station(options.station, options.input.center_Hz, listener, options.map);
+    std::optional<BandPictures> pictures;
+    if (arguments.isSet("pictures"))
+        pictures.emplace(listener, options.input, options.settings.format, folder,
+                         options.station.start_us);
+    BandStation station(options.station, options.input.center_Hz,
+                        pictures ? static_cast<BandListener&>(*pictures) : listener, options.map);
     if (!station.canBegin()) {
         complainOfAlphabet(options.station.alphabet);
         return EXIT_BAD_INPUT;
@@ -243,6 +244,8 @@ int run(Arguments& arguments)
         const std::size_t count = opened.source->read(samples.data(), samples.size());
         if (count == 0)
             break;
+        if (pictures)
+            pictures->push(samples.data(), count);
         receiver.push(samples.data(), count);
         heard_s += static_cast<double>(count) / options.settings.format.rate_Hz;
         reporter->heard(heard_s, receiver.signals());
@@ -278,6 +281,8 @@ Command bandCommand()
          "terminal"},
         {"save", "DIR",
          "write the files of each signal into DIR (created when missing; {day} is the day)"},
+        {"pictures", nullptr,
+         "with --save: a picture of each transmission, as inspect --band draws it"},
         {"archive", "URL",
          "archive each transmission: a file, or postgresql://USER:PASSWORD@HOST/DATABASE"},
         {"map", "NAME",
