@@ -8,10 +8,12 @@
 #include "app/console/exitstatus.h"
 #include "app/options/alphabetoptions.h"
 #include "app/options/bandoptions.h"
+#include "app/options/soundoptions.h"
 #include "app/options/tableoptions.h"
 #include "app/options/teleprinteroptions.h"
 #include "app/receptionarchive.h"
 #include "signal/band/bandreceiver.h"
+#include "signal/limits.h"
 #include "station/archive/archive.h"
 #include "station/archive/recording.h"
 #include "station/audio/bandsource.h"
@@ -32,7 +34,6 @@ namespace morsehost {
 namespace {
 
 constexpr std::size_t PIECE_SAMPLES = 16384;
-constexpr int MOST_SIGNALS = 5000;
 constexpr int MOST_COLON_CHARACTERS = 1000;
 
 constexpr Word<BandForm> FORMS[] = {{"lines", BandForm::Lines}, {"colon", BandForm::Colon}};
@@ -78,7 +79,7 @@ BandOptions readOptions(Arguments& arguments)
     options.settings.highest_Hz = options.input.highest_Hz;
     if (const auto least_dB = arguments.number("least-snr", -30, 60))
         options.settings.leastSnr_dB = *least_dB;
-    if (const auto most = arguments.wholeNumber("most", 1, MOST_SIGNALS))
+    if (const auto most = arguments.wholeNumber("most", 1, demodulator::MOST_BAND_SIGNALS))
         options.settings.mostSignals = static_cast<std::size_t>(*most);
     options.settings.unshift = readUnshift(arguments);
     if (const auto jobs = arguments.wholeNumber("jobs", 1, 256))
@@ -159,7 +160,7 @@ RecordingKeys keysOf(const BandOptions& options, const QString& start)
                               start};
     if (!options.station.alphabet.cutNumbers)
         parameters += QStringLiteral("no cut numbers");
-    // Without a map the key is that of archives that were filled before there were maps.
+    // A map that changes nothing is no part of the key: what is archived already keeps its own.
     if (options.map.name != BandMap().name)
         parameters += options.map.name;
     if (options.settings.unshift != demodulator::BandSettings().unshift)
@@ -269,7 +270,9 @@ Command bandCommand()
     const std::vector<OptionRow> own = {
         {"least-snr", "DB",
          "leave out signals with less than DB over the noise in 500 Hz (default: -30)"},
-        {"most", "N", "follow at most N signals, the strongest, 1 to 5000 (default: 2000)"},
+        {"most", "N",
+         "follow at most N signals, the strongest, " + range(1, demodulator::MOST_BAND_SIGNALS) +
+             " (default: 2000)"},
         {"jobs", "N", "use N processors (default: all); the output does not depend on it"},
         {"form", "FORM",
          "lines: a line for each transmission; colon: FREQUENCY:TEXT, word by word, of raw samples "
@@ -286,7 +289,7 @@ Command bandCommand()
         {"archive", "URL",
          "archive each transmission: a file, or postgresql://USER:PASSWORD@HOST/DATABASE"},
         {"map", "NAME",
-         "the map behind the decoder of a teleprinter that it is for (default: \"Default\", none)"},
+         "apply this map to teleprinters whose decoder it fits (default: \"Default\", none)"},
         mapsOption(),
         decoderModulesOption(),
         unshiftOption(),

@@ -350,29 +350,30 @@ int run(Arguments& arguments)
 
 Command searchCommand()
 {
-    return {{"search",
-             "[WORD…]",
-             0,
-             std::numeric_limits<int>::max(),
-             "Finds transmissions in the archive. Each WORD occurs in the text, whole and in any\n"
-             "letter case; 'DL0*' finds all that begin so. The latest archived come first.",
-             {{"archive", "URL",
-               "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: "
-               "/var/lib/morsehost/archive.db)"},
-              {"since", "TIME", "begun then or later: a day or an ISO 8601 time, in UTC"},
-              {"until", "TIME", "begun before then"},
-              {"frequency", "KHZ", "within 500 Hz of a frequency, or between two: 7000-7040"},
-              {"decoder", "NAME", "of this decoder only: Morse, Baudot, ..."},
-              {"receiver", "NAME", "of this receiver only"},
-              {"station", "NAME", "of this station only"},
-              {"limit", "N", "at most N receptions (default: 1000)"},
-              {"follow", nullptr, "show what is archived from now on, as it comes"},
-              {"json", nullptr, "print one JSON object per line and transmission"},
-              {"csv", nullptr, "print comma-separated values with a header"},
-              {"adif", nullptr, "print an ADIF record for each that holds a call sign"}},
-             "  morsehost search DL0XYZ --since 2026-11-01 --frequency 7000-7040\n"
-             "  morsehost search --follow --json\n"},
-            run};
+    return {
+        {"search",
+         "[WORD…]",
+         0,
+         std::numeric_limits<int>::max(),
+         "Finds transmissions in the archive. Each WORD occurs in the text, whole and in any\n"
+         "letter case; 'DL0*' finds all that begin so. The latest archived come first.",
+         {{"archive", "URL",
+           "a file, or postgresql://USER:PASSWORD@HOST/DATABASE (default: "
+           "/var/lib/morsehost/archive.db)"},
+          {"since", "TIME", "only what began at TIME or later: a day or an ISO 8601 time, in UTC"},
+          {"until", "TIME", "only what began before TIME"},
+          {"frequency", "KHZ", "within 500 Hz of a frequency, or between two: 7000-7040"},
+          {"decoder", "NAME", "of this decoder only: Morse, Baudot, ..."},
+          {"receiver", "NAME", "of this receiver only"},
+          {"station", "NAME", "of this station only"},
+          {"limit", "N", "at most N receptions (default: 1000)"},
+          {"follow", nullptr, "show what is archived from now on, as it comes"},
+          {"json", nullptr, "print one JSON object per line and transmission"},
+          {"csv", nullptr, "print comma-separated values with a header"},
+          {"adif", nullptr, "print an ADIF record for each that holds a call sign"}},
+         "  morsehost search DL0XYZ --since 2026-11-01 --frequency 7000-7040\n"
+         "  morsehost search --follow --json\n"},
+        run};
 }
 
 } // namespace morsehost

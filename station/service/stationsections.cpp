@@ -80,7 +80,7 @@ const std::vector<KeyRow>& keyRows()
         {{PAGE, "key", "a PEM file with the certificate's key"}, 0, 0, nullptr, Kind::Path},
         {{PAGE, "hosts", "names that the page is called by, separated by blanks"}, 0, 0, nullptr, Kind::Text},
         {{MQTT, "url", "mqtt://USER:PASSWORD@HOST:PORT/PREFIX, or mqtts:// for TLS (default: none)"}, 0, 0, nullptr, Kind::Text},
-        {{MQTT, "ca", "a PEM file of who signed the broker's certificate (default: whom the system trusts)"}, 0, 0, nullptr, Kind::Path},
+        {{MQTT, "ca", "a PEM file of the authority that signed the broker's certificate (default: those of the system)"}, 0, 0, nullptr, Kind::Path},
         {{RECEIVER, "command", "a command line whose standard output is read"}, 0, 0, nullptr, Kind::Text},
         {{RECEIVER, "file", "a recording, or a named pipe with samples like those of a command"}, 0, 0, nullptr, Kind::Path},
         {{RECEIVER, "tcp", "HOST:PORT that sends samples"}, 0, 0, nullptr, Kind::Text},
@@ -104,7 +104,7 @@ const std::vector<KeyRow>& keyRows()
         {{RECEIVER, "unshift_on_space", "yes or no: whether a blank brings back a teleprinter's letters (default: as the text shows)"}, 0, 0, "unshift-on-space", Kind::Text, TELEPRINTER | BAND},
         {{RECEIVER, "only", "LOW-HIGH in Hz: signals of a band beyond these are left out"}, 0, 0, "only", Kind::Text, BAND},
         {{RECEIVER, "least_snr", "signals of a band with less than so many dB over the noise in 500 Hz are left out (default: -30)"}, -30, 60, "least-snr", Kind::Number, BAND},
-        {{RECEIVER, "most", "so many signals of a band are followed at most, the strongest (default: 2000)"}, 1, 5000, "most", Kind::WholeNumber, BAND},
+        {{RECEIVER, "most", "so many signals of a band are followed at most, the strongest (default: 2000)"}, 1, demodulator::MOST_BAND_SIGNALS, "most", Kind::WholeNumber, BAND},
         {{RECEIVER, "tone", "pitch in Hz to keep to"}, demodulator::LOWEST_SET_TONE_Hz, demodulator::HIGHEST_SET_TONE_Hz, "tone", Kind::Number, MORSE | TELEPRINTER},
         {{RECEIVER, "wpm", "speed to keep to"}, demodulator::LOWEST_SET_SPEED_wpm, demodulator::HIGHEST_SET_SPEED_wpm, "wpm", Kind::Number, MORSE},
     };
